@@ -1,0 +1,46 @@
+# Shared by the project's scripts.
+
+PACKAGES=(build-essential cmake pkg-config clang libclang-rt-14-dev
+          libjsoncpp-dev libboost-thread-dev libboost-system-dev
+          libgtest-dev libgmock-dev)
+
+ensure_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+# Test executables that also run under ThreadSanitizer (they carry the CTest label tsan).
+tsan_targets() {
+  grep -rhoE 'lumvara_add_gtest\(\s*[A-Za-z0-9_]+\s+TSAN' --include=CMakeLists.txt . 2>/dev/null \
+    | sed -E 's/.*\(\s*([A-Za-z0-9_]+).*/\1/' | sort -u | tr '\n' ' '
+}
+
+run_fuzzers() {
+  local dir=$1 runs=$2
+  local corpus
+  for f in "$dir"/fuzz/*; do
+    [[ -x "$f" && -f "$f" ]] || continue
+    corpus=$(mktemp -d)
+    echo "fuzz: $(basename "$f") for $runs runs"
+    "$f" -runs="$runs" -seed=1 -max_len=4096 "$corpus" 2>&1 | tail -n 3
+    rm -rf "$corpus"
+  done
+}
