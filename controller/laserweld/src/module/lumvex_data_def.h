@@ -186,6 +186,11 @@ class LaserWeldIOConfig : public kemra::JsonInterface {
     int external_alarm_bias = 0;
 
   private:
+    struct Channel;
+    static const Channel kChannels[];
+
+    void readChannel(const kemra::JsonRef& in, const Channel& channel);
+    void normaliseBiases();
     static void readIntIfPresent(const kemra::JsonRef& in, const char* key, int& member);
     static void readIntOrZero(const kemra::JsonRef& in, const char* key, int& member);
 };
