@@ -1,0 +1,601 @@
+#pragma once
+// The laser-weld control core: one process-wide object that owns the welding process state,
+// the "LaserWeld" event-loop thread on which every delayed step runs, the timer registry that
+// lets a stop, pause or reset cancel every pending step at once, and the step state machine.
+//
+// The class is split over six source files; each section below lists what its file defines.
+
+#include <boost/thread/shared_mutex.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "control/guarded_value.h"
+#include "control/laser_weld_records.h"
+#include "module/lumvex_data_def.h"
+
+namespace evpp {
+class EventLoopThread;
+class InvokeTimer;
+}  // namespace evpp
+namespace kemra::loop {
+class Loop;
+}
+namespace tarnel_api::tl_task {
+class TLTaskAPI;
+}
+namespace tarnel_api::tl_cmd {
+class TLCallFrameAPI;
+}
+class WeldingMachineManager;
+class WeldingMachineBase;
+class WireMachineBase;
+
+// Phase of the welding process. 0x3001..0x300E and 0x4001..0x400E are bit sets on top of the
+// ramp start codes (bit 0 power, 1 frequency, 2 duty cycle, 3 wire speed); they are legal
+// values of the current step although only the single bits have names.
+enum LaserWeldStep : uint16_t {
+    LASER_ERROR = 0x0000,
+    LASER_ON_PREPARE_START = 0x1000,
+    LASER_ON_GAS_OPEN = 0x1001,
+    LASER_ON_GAS_TIME_OK = 0x1002,
+    LASER_ON_VOLTAGE_CURRENT = 0x1003,
+    LASER_ON_WIRE_FEED = 0x1004,
+    LASER_ON_PREPARE_FINISH = 0x1005,
+    LASER_ON = 0x1006,
+    LASER_ON_PARSE_ARGS = 0x1007,
+    LASER_ON_START_LASER = 0x1008,
+    LASER_ON_CHECK_LASER_ERROR = 0x1009,
+    LASER_ON_CHECK_LASER_OK = 0x100A,
+    LASER_ON_RETRY_LASER_WIRE_FEEDBACK = 0x100B,
+    LASER_ON_RETRY_LASER = 0x2000,
+    LASER_ON_LASER_RAMP_POWER_READY = 0x2001,
+    LASER_ON_LASER_RAMP_FREQUENCY_READY = 0x2002,
+    LASER_ON_LASER_RAMP_DUTYCYCLE_READY = 0x2004,
+    LASER_ON_LASER_RAMP_READY = 0x2007,
+    LASER_ON_LASER_RAMP_START = 0x3000,
+    LASER_ON_LASER_RAMP_POWER_OK = 0x3001,
+    LASER_ON_LASER_RAMP_FREQUENCY_OK = 0x3002,
+    LASER_ON_LASER_RAMP_DUTYCYCLE_OK = 0x3004,
+    LASER_ON_LASER_RAMP_FEEDSPEED_OK = 0x3008,
+    LASER_ON_LASER_RAMP_OK = 0x300F,
+    LASER_ON_LASER_RAMP_ERROR = 0x3010,
+    LASER_WELDING = 0x3100,
+    LASER_OFF_RAMP_START = 0x4000,
+    LASER_OFF_RAMP_POWER_OK = 0x4001,
+    LASER_OFF_RAMP_FREQUENCY_OK = 0x4002,
+    LASER_OFF_RAMP_DUTYCYCLE_OK = 0x4004,
+    LASER_OFF_RAMP_FEEDSPEED_OK = 0x4008,
+    LASER_OFF_RAMP_OK = 0x400F,
+    LASER_OFF_RAMP_ERROR = 0x4010,
+    LASER_OFF_PARSE_ARGS = 0x4011,
+    LASER_OFF_STOP_WIRE = 0x4012,
+    LASER_OFF_STOP_WIRE_OK = 0x4013,
+    LASER_OFF_STOP_WIRE_ERROR = 0x4014,
+    LASER_OFF_KEEP = 0x4015,
+    LASER_OFF_STOP_LASER = 0x4016,
+    LASER_OFF_STOP_LASER_ERROR = 0x4017,
+    LASER_OFF_STOP_LASER_OK = 0x4018,
+    LASER_OFF_STOP_GAS = 0x4019,
+    LASER_OFF_STOP_GAS_ERROR = 0x401A,
+    LASER_OFF_STOP_GAS_OK = 0x401B,
+    LASER_OFF_AFTER_LASER_FINISH = 0x6004,
+    LASER_OFF = 0x6008,
+    LASER_OVER = 0x9000,
+};
+
+// One arc-start or arc-end ramp channel. The ticks run on the event loop; the advance close
+// and the output reset end a ramp from other threads by zeroing its remaining time, so every
+// field is atomic and the countdown never loses such a zero.
+struct WeldRampChannel {
+    std::atomic<double> current{0.0};
+    std::atomic<double> target{0.0};
+    std::atomic<double> remaining_ms{0.0};
+
+    void start(double from, double to, double ramp_ms) {
+        current = from;
+        target = to;
+        remaining_ms = ramp_ms;
+    }
+    // Takes `ms` off the remaining time unless someone ended the ramp meanwhile; returns what
+    // is left.
+    double consume(double ms) {
+        double left = remaining_ms.load();
+        while (left > 0.0 && !remaining_ms.compare_exchange_weak(left, left - ms)) {
+        }
+        return left > 0.0 ? left - ms : left;
+    }
+    void finish() { remaining_ms = 0.0; }
+};
+
+class LaserWeldControl {
+  public:
+    // ---- laser_weld_control: singleton, threads, timer registry, reset, steps, recipe ----
+
+    // The one instance; created by the first call, while the creation lock is held.
+    static LaserWeldControl* GetInstance();
+    ~LaserWeldControl();
+    LaserWeldControl(const LaserWeldControl&) = delete;
+    LaserWeldControl& operator=(const LaserWeldControl&) = delete;
+
+    void Init();
+    void threadMgr_Start();
+    // Stops the speed-matching loop and the event loop and waits for both threads.
+    void threadMgr_Stop();
+
+    // Runs `step` on the event loop after `delay_ms`; below 0.1 ms through RunInLoop without a
+    // timer, otherwise as a registered timer that a stop, pause or reset can cancel.
+    template <typename F>
+    void RunAfter(F&& step, double delay_ms) {
+        runAfterImpl(std::function<void()>(std::forward<F>(step)), delay_ms);
+    }
+    // Whole milliseconds: below 1 ms through RunInLoop, otherwise RunAfter.
+    void runAfterMs(std::function<void()> step, int ms);
+    // The loop's RunInLoop / QueueInLoop; work handed in after the loop stopped is dropped.
+    void runInLoop(std::function<void()> work);
+    void queueInLoop(std::function<void()> work);
+    bool isInLoopThread() const;
+
+    void threadMgr_RemoveTimer(const std::weak_ptr<evpp::InvokeTimer>& timer);
+    void threadMgr_PurgeTimers();
+    void threadMgr_ClearTimer();
+    size_t threadMgr_TimerCount() const;
+
+    void Reset();
+
+    void step_InitMap();
+    void step_Update(const LaserWeldStep& step);
+    std::string step_ElapsedText();
+    // Name of a code; empty for a code without a row (combined ramp bits).
+    std::string step_Name(uint16_t code) const;
+    std::string step_Name() const { return step_Name(m_step.load()); }
+    std::string step_Trace() const;
+
+    void setLaserDataID(const std::string& id);
+    std::string getLaserDataID() const;
+    bool checkLaserDataID();
+    bool checkLaserDataID(const std::string& id);
+    bool findPreviousLaserDataID(std::string& id,
+                                 std::shared_ptr<tarnel_api::tl_cmd::TLCallFrameAPI> frame);
+    bool step_IsLaserOn();
+    bool isWeldEnable();
+    bool isVirtualWelding();
+
+    // The process-wide task-control object (made once by Init).
+    tarnel_api::tl_task::TLTaskAPI& taskApi() const;
+    // A share of the current machine for the length of one call.
+    std::shared_ptr<WeldingMachineBase> welder() const;
+    std::shared_ptr<WireMachineBase> wirer() const;
+
+    // Output generation: a laser chain or a manual gas run that switches outputs on takes the
+    // next number; a delayed close made for an older generation then leaves them alone.
+    uint32_t outputGen_Next() { return ++m_outputGen; }
+    uint32_t outputGen_Current() const { return m_outputGen.load(); }
+    // Short-lived worker threads (the forced stops' delayed closes). They are tracked, not
+    // detached: the destructor wakes and joins them, so none outlives the object.
+    void workerThread_Start(std::function<void()> work);
+    // Sleeps up to `ms`; false when the object is shutting down (the worker then acts at once).
+    bool workerThread_Sleep(int ms);
+
+    // ---- laser_weld_control_hooks: runtime hooks of pause, stop, restart, program pointer ----
+
+    void regHooks_PP2Main();
+    void regHooks_PP2Line();
+    void regHooks_PP2Func();
+    void regHooks_ReStart();
+    void regHooks_Pause();
+    void regHooks_StopRun();
+    void ppHook_Body();
+    void restartHook_PauseFunc();
+    void pauseHook_Body();
+    void pauseHook_RampZero(bool laserOffPending);
+    void stopHook_Body();
+    void restartHook_Body();
+    void restartHook_QuickMoveDone(const std::shared_ptr<std::atomic<bool>>& motionReset);
+    void waitRobotIdle();
+    // Ends both blocking waits of a restart (the chain wait and the pre-sequence wait) when a
+    // stop, Reset or error stop abandons the chain that would have released them.
+    void restartHook_ReleaseWaits(const char* reason);
+
+    // ---- laser_weld_control_laser: outputs, buttons, stops, monitor, welder, speed match ----
+
+    int setLaserPower(const double& power);
+    int setLaserDutyCycle(const double& duty);
+    int setLaserFrequency(const double& frequency);
+    int getLaserPower(int* power);
+    int getLaserDutyCycle(int* duty);
+    int getLaserFrequency(int* frequency);
+
+    bool phybtn_StartGas();
+    bool phybtn_FeedWire(const bool& on);
+    bool phybtn_RetractWire(const bool& on);
+    bool phybtn_RedLight();
+    void phybtn_StartMonitor(const bool& enable);
+
+    void StopWithError();
+    bool ForceResetLaserOff();
+    bool forceLaserStopImpl(bool wait_robot_idle);
+    bool forceLaserStopWaitIdle() { return forceLaserStopImpl(true); }
+    bool forceLaserStopNow() { return forceLaserStopImpl(false); }
+
+    void LaserOnCheckSignal();
+
+    bool updateMainEnable(const bool& enable);
+    bool connect2Welder();
+    bool disconnectWelder();
+    int getWeldSpeed(const std::shared_ptr<tarnel_api::tl_cmd::TLCallFrameAPI>& frame);
+
+    void paramMatch_Loop();
+
+    // ---- laser_weld_control_laser_flow: restart, flow state, laser on/off, recipe switch ----
+
+    // Identity of a chain step: in-place (dual) or not, and the chain id it started with.
+    struct ChainCheck {
+        bool dual = false;
+        unsigned chain_id = 0;
+    };
+    // What aborting a laser-on chain needs: the check plus the chain's completion.
+    struct ChainAbort {
+        bool dual = false;
+        unsigned chain_id = 0;
+        std::function<void(bool)> completion;
+    };
+
+    void restartHook_NotifyDone();
+    void restartHook_BlockUntilSingleParamChain(const std::function<void()>& start);
+    bool laserOn_ExecutePreSequence(const std::string& laserDataID);
+    void laserOn_FinishPreSequence(bool ok);
+    void laserOn_ReStart();
+    void laserOn_ExecuteInPlaceRestartSequence(const std::string& laserDataID, int wait_ms);
+    void laserOn_RestartInPlaceAfterPause(int wait_ms);
+    void laserOn_ExecuteLaserPhase(const std::string& laserDataID, bool reopen);
+    bool restartHook_PrepareQuickMovePoints(laserweld::QuickMoveData& record);
+
+    void weldState_Enter();
+    void weldState_Exit();
+    bool weldState_IsWelding() const { return m_welding.load(); }
+    bool weldState_IsStepRunning();
+    void laserTask_SetName(const std::string& name);
+    void laserFlow_AbandonPhase1SigCheck();
+    void laserFlow_StartPhase2CheckSignal();
+    void laserFlow_StopPhase2CheckLoop(const char* reason);
+    void laserFlow_AlarmTLTaskOnce();
+    bool laserFlow_IsStaleChain(unsigned token) const;
+    void inplaceLaser_EnterPhase();
+    void inplaceLaser_ClearPhase();
+    bool inplaceLaser_CheckPaused();
+    void inplaceLaser_NotifyPaused();
+    bool inplaceLaser_IsInPhase() const { return m_inPlacePhase.load(); }
+    bool inplaceLaser_IsIdle() const { return !m_inPlacePhase && !m_inPlaceActive; }
+    bool restartChain_IsActive() const { return m_restartChainMode.load() != 0; }
+    bool restartChain_IsInPlace() const { return m_restartChainMode.load() == 2; }
+    bool laserFlow_ShouldAbortStep(bool dual, unsigned chain_id);
+    bool laserFlow_ShouldAbortOffStep(unsigned chain_id);
+    void laserFlow_AbortChain(const ChainAbort& record);
+    void laserFlow_GuardedStep(const ChainCheck& check, std::function<void(bool)> next,
+                               const ChainAbort& abort);
+    void laserFlow_FinishChain(bool ok);
+    bool step_IsLaserOffPhase() const;
+    bool pauseHook_IsLaserOffPending();
+    int getLaserOffMode();
+    int getDelayTimeEnd();
+    void laserOutputs_Reset();
+
+    int laserOn_Start();
+    void laserOn_ExecuteInPlaceSequence(const std::string& laserDataID, bool wake_motion);
+    void laserOn_RunInPlaceSequenceOnLoop(const std::string& laserDataID, bool wake_motion);
+    void laserOn_StartPreGasWireChain(const std::string& laserDataID,
+                                      std::function<void(bool)> completion, bool in_place,
+                                      unsigned chain_id);
+    void laserOn_StartPhaseChain(const std::string& laserDataID, bool wake_motion,
+                                 std::function<void(bool)> completion, int in_place_wait_ms,
+                                 unsigned chain_id);
+    void laserOn_ApplyStartPower(const std::string& laserDataID);
+    void laserOn_ApplyJobOutputs(const std::string& laserDataID);
+    void laserOn_WriteJobGo(const std::string& port, int value, int type, int bias,
+                            const char* label);
+    void laserOn_FinishInPlaceSequence(bool success, bool wake_motion);
+
+    int laserOn_StartWithInPlaceWait(unsigned in_place_wait_ms);
+    void laserOn_ExecuteInPlaceWaitSequence(const std::string& laserDataID, bool unused,
+                                            int wait_ms);
+    void laserOn_RunInPlaceWaitSequenceOnLoop(const std::string& laserDataID, bool unused,
+                                              int wait_ms);
+
+    int laserOff_Start();
+    void laserOff_QueueRampDownChain();
+    void laserOff_DelayStop(const std::string& LaserDataID);
+    void laserOff_DelayStopGas(const bool& flag);
+    void laserOff_ScheduleUnifiedMotionWake(int wake_ms);
+    void laserOff_AdvanceClose(const int& time_ms, const int& trigger_ms);
+    void pauseHook_ReleaseLaserOffTlOnPause();
+
+    void laserOff_StartAfterInplaceWait(const std::string& LaserDataID,
+                                        std::function<void(bool)> done);
+    void laserOff_QueueDirectForDualInplace();
+    void laserOff_RunInplaceSequenceOnLoop(const std::string& LaserDataID, unsigned chain_id);
+    void laserOff_InplaceEndWireClose(const std::string& LaserDataID);
+    void laserOff_AbortInplaceChain(unsigned chain_id);
+
+    enum LsParaRampChannel { Power = 0, Frequency = 1, DutyCycle = 2, WireFeedSpeed = 3 };
+    struct LsParaRampTransition {
+        int start_power = 0;
+        int start_frequency = 0;
+        int start_duty = 0;
+        int start_wire_speed = 0;
+        int target_power = 0;
+        int target_frequency = 0;
+        int target_duty = 0;
+        int target_wire_speed = 0;
+        bool from_wire_enabled = false;
+        bool to_wire_enabled = false;
+    };
+    void laserTask_ReSetDataID(const std::string& from_id, const std::string& to_id);
+    void lsPara_SetRampByTime(const std::string& from_id, const std::string& to_id, int ramp_ms);
+    void lsPara_SetRampByPos(const std::string& from_id, const std::string& to_id,
+                             const laserweld::LASER_CMD_DATA& next_cmd);
+    bool lsPara_PrepareRampTransition(const std::string& from_id, const std::string& to_id,
+                                      LsParaRampTransition* plan, bool* feeder_enable);
+    void lsPara_StartRampByTime(int first, int last, int ramp_ms, LsParaRampChannel channel,
+                                int step_ms);
+    void lsPara_StartRampByPos(int first, int last, const laserweld::LASER_CMD_DATA& next_cmd,
+                               LsParaRampChannel channel, int step_ms);
+    std::function<bool(double)> lsPara_MakeRampSetCallback(LsParaRampChannel channel);
+    static const char* lsPara_RampChannelName(LsParaRampChannel channel);
+
+    // ---- laser_weld_control_param: parameter ramps, speed matching, motion callbacks,
+    //      arc-start and arc-end ramps, laser-off preparation, wire speed ----
+
+    struct ParamRampOption {
+        ParamRampOption(uint32_t batch, std::function<void()> finish, std::string name, int step);
+        uint32_t batch_id;
+        std::function<void()> on_finish;
+        std::string tag;
+        int step_ms;
+    };
+    struct ParamRampByTimeContext {
+        uint32_t batch_id = 0;
+        std::function<void()> on_finish;
+        std::string tag;
+        int step_ms = 0;
+        double first_value = 0.0;
+        double last_value = 0.0;
+        int ramp_ms = 0;
+        std::function<bool(double)> set_param_cb;
+        int time_step = 0;
+        double delta = 0.0;
+    };
+    struct ParamRampByPosContext {
+        uint32_t batch_id = 0;
+        std::function<void()> on_finish;
+        std::string tag;
+        int step_ms = 0;
+        double first_value = 0.0;
+        double last_value = 0.0;
+        laserweld::LASER_CMD_DATA cmd;
+        std::function<bool(double)> set_param_cb;
+        int tick_ms = 0;
+        double start_distance = -1.0;
+    };
+
+    void paramRamp_StartByTime(double first_value, double last_value, int ramp_ms,
+                               std::function<bool(double)> set_param_cb,
+                               const ParamRampOption& option);
+    void paramRamp_StepByTime(double current, double remaining_ms,
+                              const ParamRampByTimeContext& ctx);
+    void paramRamp_SetCancelTag(const std::string& tag, bool finish);
+    void paramRamp_ClearCancelTag(const std::string& tag);
+    void paramRamp_RegisterTag(const std::string& tag);
+    void paramRamp_UnregisterTag(const std::string& tag);
+    void paramRamp_WaitTagFinished(const std::string& tag, int timeout_ms);
+
+    void paramRamp_PrepareByPos(double first_value, double last_value,
+                                const laserweld::LASER_CMD_DATA& cmd,
+                                std::function<bool(double)> set_param_cb,
+                                const ParamRampOption& option);
+    void paramRamp_StartByPos(const std::string& cmd_hash);
+    void paramRamp_StepByPos(double current, double prev_distance,
+                             const ParamRampByPosContext& ctx);
+    void paramRamp_FinishByPos(const std::string& cmd_hash);
+    bool paramRamp_HasPreparedByPos(const std::string& cmd_hash);
+    void paramRamp_RemovePreparedByPos(const std::string& tag, const std::string& cmd_hash);
+    void paramRamp_ClearPreparedByPos();
+    void paramRamp_ResetPrepared();
+    void paramRamp_ReleaseByPos(const ParamRampByPosContext& ctx);
+
+    void powerMatch_SetDataID(const std::string& id);
+    std::string powerMatch_GetDataID() const;
+    bool powerMatch_HasDataID();
+    void lsParamMatch_On();
+    void lsParamMatch_Off();
+    bool lsParamMatch_IsOn() const { return m_param_match_on.load(); }
+    bool powerMatch_SetChannel(int channel, const laserweld::LaserWeldParamMatch& tables,
+                               const std::string& id, double tcp_speed);
+
+    void motionCb_OnMoveStart(std::shared_ptr<laserweld::QuickMoveData> move);
+    void motionCb_OnMoveFinish(std::shared_ptr<laserweld::MoveCmdData> move);
+
+    void weldRamp_StartRampUp();
+    void weldRamp_StartPowerUp(int ramp_ms, double start, double target);
+    void weldRamp_StartFreqUp(int ramp_ms, double start, double target);
+    void weldRamp_StartDutyUp(int ramp_ms, double start, double target);
+    void weldRamp_StartWireSpeedUp(int ramp_ms, double start, double target);
+    void weldRamp_PowerUpStep(const double& delta, const int& step_ms);
+    void weldRamp_FreqUpStep(const double& delta, const int& step_ms);
+    void weldRamp_DutyUpStep(const double& delta, const int& step_ms);
+    void weldRamp_WireSpeedUpStep(const double& delta, const int& step_ms);
+
+    void weldRamp_RampDownByTime(const int& delay_ms);
+    void weldRamp_StartPowerDown(int ramp_ms, double start, double target);
+    void weldRamp_StartFreqDown(int ramp_ms, double start, double target);
+    void weldRamp_StartDutyDown(int ramp_ms, double start, double target);
+    void weldRamp_StartWireSpeedDown(int ramp_ms, double start, double target);
+    void weldRamp_PowerDownStep(const double& delta, const int& step_ms);
+    void weldRamp_FreqDownStep(const double& delta, const int& step_ms);
+    void weldRamp_DutyDownStep(const double& delta, const int& step_ms);
+    void weldRamp_WireSpeedDownStep(const double& delta, const int& step_ms, unsigned batch);
+    void weldRamp_WaitRampDownOver(const int& step_ms);
+    void weldRamp_AbortWireSpeedDown();
+    bool weldRamp_IsReadyForLaserOff();
+    int weldRamp_GetRampDownTime();
+    bool weldRamp_IsRampDownByTime();
+
+    void laserOffPrep_Before(int& delay_down_time, int& delay_wire_time, int& delay_laser_time,
+                             int& trigger_time);
+    void wireEnd_MarkWireClosed();
+    int wireEnd_CalcDelayMs(const laserweld::LsParam& recipe, bool feeder_enable);
+    std::pair<int, int> laserOff_RemainingDelays(const laserweld::LsParam& recipe,
+                                                 bool feeder_enable, int laser_ms, int gas_ms);
+
+    int wireFeed_SetSpeed(const int& speed);
+    int wireFeed_GetSpeed(int* speed);
+
+    // ---- laser_weld_control_wire: start-up checks, stick check, timed wire, wire end, wake ----
+
+    void sigCheck_StartGas();
+    void sigCheck_StartWire();
+    void sigCheck_StartLaser();
+    void sigCheck_GasStep(const int& step_ms, unsigned token);
+    void sigCheck_WireStep(const int& step_ms, unsigned token);
+    void sigCheck_LaserStep(const int& step_ms, unsigned token);
+    void sigCheck_StartStick();
+    void sigCheck_StickStep(const int& step_ms);
+
+    int wireFeed_Forward(const int& speed, const int& time_ms);
+    int wireFeed_Backward(const int& speed, const int& time_ms);
+
+    int wireEnd_GetType();
+    int wireEnd_GetAdvanceCloseTime();
+    void wireEnd_AdvanceClose(const int& time_ms, const int& trigger_time);
+    void wireDelay_Feedback(const std::string& LaserDataID, const bool& flag);
+    void wireDelay_FillFeed(const std::string& LaserDataID, const bool& flag);
+
+    void motionWake_Start();
+    void motionWake_WaitStep(const int& step_ms);
+
+  private:
+    friend class LaserWeldControlTestAccess;  // tests make and destroy instances of their own
+
+    LaserWeldControl();
+    void runAfterImpl(std::function<void()> step, double delay_ms);
+
+    // ---- core (laser_weld_control) ----
+    std::mutex m_timerMutex;                   // guards m_timers only
+    std::atomic<uint16_t> m_step{LASER_OVER};  // written only by step_Update
+    mutable std::mutex m_stepMutex;            // step read-modify-write, trace and its clock
+    GuardedValue<std::string> m_taskName;
+    std::string m_stepTrace{"LASER_OVER"};
+    std::atomic<bool> m_welding_motion_pause{false};
+    std::shared_ptr<const std::string> m_laserDataID;  // atomic load and store only
+    std::shared_ptr<const std::string> m_powerDataID;  // atomic load and store only
+    std::shared_ptr<evpp::EventLoopThread> m_loopThread;
+    std::atomic<bool> m_loopAccepting{false};
+    std::shared_ptr<kemra::loop::Loop> m_paramMatchLoop;
+    std::vector<std::weak_ptr<evpp::InvokeTimer>> m_timers;
+    std::unordered_map<uint16_t, std::string> m_stepNames;
+    WeldingMachineManager* m_machineMgr = nullptr;
+    std::atomic<uint32_t> m_outputGen{0};
+    std::mutex m_workerMutex;
+    std::condition_variable m_workerCv;
+    std::list<std::thread> m_workers;
+    bool m_workerShutdown = false;  // under m_workerMutex
+
+    // ---- restart (laser_flow) ----
+    std::atomic<uint8_t> m_restartChainMode{0};  // 0 none, 1 laser restart, 2 in-place restart
+    std::atomic<bool> m_restartDone{false};
+    std::mutex m_preSeqMutex;
+    std::condition_variable m_preSeqCv;
+    std::atomic<bool> m_preSeqDone{false};
+    std::atomic<bool> m_preSeqOk{false};
+
+    // ---- flow state (laser_flow) ----
+    std::atomic<bool> m_welding{false};
+    std::atomic<bool> m_taskWoken{false};
+    std::atomic<bool> m_before_finish{false};
+    std::atomic<bool> m_inPlacePhase{false};
+    std::atomic<bool> m_inPlaceResumePending{false};
+    std::atomic<bool> m_inPlaceActive{false};
+    std::atomic<bool> m_inPlaceOffRunning{false};
+    std::atomic<uint32_t> m_chainId{0};
+    GuardedValue<std::function<void(bool)>> m_inPlaceDoneCb;
+    std::atomic<int> m_inPlaceWaitMs{0};
+    std::atomic<bool> m_is_gasing{false};
+    std::atomic<bool> m_laserAdvanceClosed{false};
+    std::atomic<bool> m_inOffDelay{false};
+    std::atomic<bool> m_unifiedWakeScheduled{false};
+    std::atomic<bool> m_laserOffReleasedOnPause{false};
+    std::atomic<bool> laser_off_ignore_interrupted{false};
+    int m_rampDownLeftMs = 0;  // loop only
+
+    // ---- buttons and monitor (laser) ----
+    std::atomic<bool> m_phybtn_gas{false};
+    std::atomic<bool> m_phase2Running{false};
+    std::atomic<int> m_laserLoseLimitMs{0};
+    std::atomic<int> m_laserLoseMs{0};
+    std::atomic<int> m_gasLoseMs{0};
+    std::atomic<int> m_wireLoseMs{0};
+    std::atomic<int> m_readyLoseMs{0};
+
+    // ---- parameter ramps and speed matching (param) ----
+    std::atomic<uint32_t> param_ramp_batch{0};
+    std::unordered_map<std::string, bool> param_ramp_cancel_tags;
+    boost::shared_mutex param_ramp_cancel_mutex;
+    std::unordered_set<std::string> param_ramp_running_tags;
+    std::mutex param_ramp_tag_mutex;
+    std::condition_variable param_ramp_tag_cv;
+    std::list<ParamRampByPosContext> param_ramp_prepared;
+    boost::shared_mutex param_ramp_prepared_mutex;
+    std::atomic<bool> m_param_match_on{false};
+
+    // ---- arc ramps and laser-off preparation (param) ----
+    WeldRampChannel m_powerUpRamp;
+    WeldRampChannel m_freqUpRamp;
+    WeldRampChannel m_dutyUpRamp;
+    WeldRampChannel m_wireUpRamp;
+    WeldRampChannel m_powerDownRamp;
+    WeldRampChannel m_freqDownRamp;
+    WeldRampChannel m_dutyDownRamp;
+    WeldRampChannel m_wireDownRamp;
+    std::atomic<uint32_t> m_wireRampBatch{0};
+    // No laser off is pending until a move places its laser-off trigger.
+    std::atomic<bool> m_motionWakeReady{true};
+    std::mutex m_offTimingMutex;  // guards the five members below (trigger thread and loop)
+    std::chrono::steady_clock::time_point m_offTriggerAt{};
+    std::chrono::steady_clock::time_point m_wireClosedAt{};
+    bool m_offTriggerArmed = false;
+    bool m_wireClosed = false;
+    int m_wireAdvanceMs = 0;
+
+    // ---- start-up checks, stick check, wire end, motion wake (wire) ----
+    int m_laserCheckOutMs = 0;  // loop only, as every check counter below
+    int m_laserTrueStreakMs = 0;
+    int m_laserWindowMs = 0;
+    std::chrono::steady_clock::time_point m_laserCheckStart{};
+    std::chrono::steady_clock::time_point m_laserTrueSince{};
+    bool m_laserTrueActive = false;
+    std::atomic<uint32_t> m_phase1Token{0};
+    int m_gasCheckLeftMs = 0;
+    int m_wireCheckLeftMs = 0;
+    std::atomic<bool> m_wireStickChecking{false};
+    int m_stickCheckLeftMs = 0;
+    std::atomic<bool> m_wire_feed_close{false};
+    int m_motionWakeWaitedMs = 0;
+
+    // ---- restart record ----
+    // The last weld move that started: written on the loop, read and changed by the hooks and
+    // the instructions. Held apart so that this header needs no motion types
+    // (laser_weld_move_record.h has them).
+    std::unique_ptr<GuardedValue<laserweld::QuickMoveData>> m_RestartData;
+};
