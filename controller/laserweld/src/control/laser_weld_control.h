@@ -490,9 +490,24 @@ class LaserWeldControl {
 
     LaserWeldControl();
     void runAfterImpl(std::function<void()> step, double delay_ms);
+    void workerThread_JoinAll();
+    // Leaves a spot weld that a stop or reset abandons: its pending steps turn stale, its
+    // completion is dropped, and the next spot weld is accepted.
+    void inplaceLaser_Abandon();
+    // The restart hook's wait for its chain (no time limit; every chain end releases it).
+    void restartHook_WaitChainDone();
+    void pauseHook_LogRestartData(const char* hook);
+    // Parts of the restart hook; a path-weld resume answers false when it ended the hook.
+    void restartHook_ResumeInPlace();
+    bool restartHook_ResumePathWeld();
+    void restartHook_ResumeOutsideWeld();
+    bool restartHook_Retract(const laserweld::LaserWeldSettingConfig& setting);
+    bool restartHook_QuickMoveFailed(int ret,
+                                     const std::shared_ptr<std::atomic<bool>>& motionReset);
+    void restartHook_FinishRetractWait();
 
     // ---- core (laser_weld_control) ----
-    std::mutex m_timerMutex;                   // guards m_timers only
+    mutable std::mutex m_timerMutex;           // guards m_timers only
     std::atomic<uint16_t> m_step{LASER_OVER};  // written only by step_Update
     mutable std::mutex m_stepMutex;            // step read-modify-write, trace and its clock
     GuardedValue<std::string> m_taskName;
@@ -507,9 +522,13 @@ class LaserWeldControl {
     std::unordered_map<uint16_t, std::string> m_stepNames;
     WeldingMachineManager* m_machineMgr = nullptr;
     std::atomic<uint32_t> m_outputGen{0};
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex m_workerMutex;
     std::condition_variable m_workerCv;
-    std::list<std::thread> m_workers;
+    std::list<Worker> m_workers;    // under m_workerMutex
     bool m_workerShutdown = false;  // under m_workerMutex
 
     // ---- restart (laser_flow) ----
