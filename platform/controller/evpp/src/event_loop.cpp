@@ -1,0 +1,73 @@
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "g3log/g3log.h"
+#include "loop_impl.h"
+
+namespace evpp {
+namespace {
+
+// Beyond this a delay means "practically never"; it keeps the deadline arithmetic finite.
+constexpr double kMaxDelayMs = 1e12;
+
+std::chrono::steady_clock::duration toDuration(double delay_ms) {
+    if (!(delay_ms > 0.0))
+        return std::chrono::steady_clock::duration::zero();
+    const std::chrono::duration<double, std::milli> ms(std::min(delay_ms, kMaxDelayMs));
+    // Rounded up: a timer never fires before its delay.
+    return std::chrono::ceil<std::chrono::steady_clock::duration>(ms);
+}
+
+}  // namespace
+
+EventLoop::EventLoop() : impl_(std::make_unique<Impl>()) {}
+
+EventLoop::~EventLoop() = default;
+
+void EventLoop::RunInLoop(Functor fn) {
+    if (IsInLoopThread()) {
+        fn();
+    } else {
+        QueueInLoop(std::move(fn));
+    }
+}
+
+void EventLoop::QueueInLoop(Functor fn) {
+    boost::asio::post(impl_->io, std::move(fn));
+}
+
+InvokeTimerPtr EventLoop::RunAfter(double delay_ms, Functor fn) {
+    const auto deadline = std::chrono::steady_clock::now() + toDuration(delay_ms);
+    InvokeTimerPtr timer(new InvokeTimer(weak_from_this(), deadline, std::move(fn)));
+    RunInLoop([timer] { timer->Start(); });
+    return timer;
+}
+
+bool EventLoop::IsInLoopThread() const {
+    return impl_->thread_id.load() == std::this_thread::get_id();
+}
+
+void EventLoop::Run() {
+    impl_->thread_id.store(std::this_thread::get_id());
+    for (;;) {
+        try {
+            impl_->io.run();
+            return;
+        } catch (const std::exception& e) {
+            // One failing function must not end the loop that every later step relies on.
+            LOG(ERROR) << "evpp: function of the loop threw: " << e.what();
+        } catch (...) {
+            LOG(ERROR) << "evpp: function of the loop threw an unknown exception";
+        }
+    }
+}
+
+void EventLoop::Stop() {
+    impl_->work.reset();
+    impl_->io.stop();
+}
+
+}  // namespace evpp
