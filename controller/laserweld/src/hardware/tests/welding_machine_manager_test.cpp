@@ -164,6 +164,7 @@ TEST_F(WeldingMachineManagerTest, HeldMachineOutlivesItsReplacement) {
 }
 
 TEST_F(WeldingMachineManagerTest, MachinesAreReplacedWhileOtherThreadsUseThem) {
+    g3::CapturedLog quiet(g3::FATAL.value);  // every gas switch logs a line
     WeldingMachineManager manager;
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
