@@ -55,7 +55,7 @@ void EventLoop::Run() {
     for (;;) {
         try {
             impl_->io.run();
-            return;
+            break;
         } catch (const std::exception& e) {
             // One failing function must not end the loop that every later step relies on.
             LOG(ERROR) << "evpp: function of the loop threw: " << e.what();
@@ -63,6 +63,8 @@ void EventLoop::Run() {
             LOG(ERROR) << "evpp: function of the loop threw an unknown exception";
         }
     }
+    // A later thread may get the same id; it must not count as the loop thread.
+    impl_->thread_id.store(std::thread::id());
 }
 
 void EventLoop::Stop() {

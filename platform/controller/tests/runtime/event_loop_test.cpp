@@ -5,11 +5,13 @@
 #include <cmath>
 #include <future>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "evpp/event_loop.h"
+#include "g3log/capture.h"
 
 namespace {
 
@@ -96,6 +98,15 @@ TEST_F(EventLoopTest, RunInLoopFromAnotherThreadQueuesBehindEarlierWork) {
     gate.set_value();
     drain();
     EXPECT_EQ(trace, (std::vector<int>{1, 2}));
+}
+
+TEST_F(EventLoopTest, AFunctionThatThrowsDoesNotEndTheLoop) {
+    g3::CapturedLog log;
+    loop()->QueueInLoop([] { throw std::runtime_error("broken step"); });
+    std::promise<void> next;
+    loop()->QueueInLoop([&] { next.set_value(); });
+    ASSERT_EQ(next.get_future().wait_for(kWait), std::future_status::ready);
+    EXPECT_TRUE(log.contains("broken step", g3::ERROR.value));
 }
 
 struct DelayCase {

@@ -6,9 +6,11 @@
 #include <future>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "g3log/capture.h"
 #include "kemra/loop.h"
 #include "wait_until.h"
 
@@ -128,6 +130,21 @@ TEST(PeriodicLoopTest, StopFromItsOwnTickEndsAfterThatTick) {
     ASSERT_TRUE(waitUntil([&] { return !loop->isRunning(); }));
     loop->stop();  // waits for the thread to end
     EXPECT_EQ(ticks.load(), 3);
+}
+
+TEST(PeriodicLoopTest, ATickThatThrowsDoesNotEndTheLoop) {
+    g3::CapturedLog log;
+    auto loop = kemra::loop::create("throwing_loop", 0);
+    std::atomic<int> ticks{0};
+    ASSERT_TRUE(loop->setPeriod(0.001));
+    loop->setTick([&] {
+        if (++ticks == 1)
+            throw std::runtime_error("broken tick");
+    });
+    ASSERT_TRUE(loop->start());
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 3; }));
+    loop->stop();
+    EXPECT_TRUE(log.contains("broken tick", g3::ERROR.value));
 }
 
 TEST(PeriodicLoopTest, RefusesInvalidPeriods) {
