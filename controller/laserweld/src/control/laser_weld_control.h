@@ -566,6 +566,22 @@ class LaserWeldControl {
     std::atomic<int> m_gasLoseMs{0};
     std::atomic<int> m_wireLoseMs{0};
     std::atomic<int> m_readyLoseMs{0};
+    // Each start of the monitor takes the next number; a tick armed by an earlier start then
+    // stands down, so two monitors never count the same losses.
+    std::atomic<uint32_t> m_monitorGen{0};
+
+    // Helpers of laser_weld_control_laser. The delayed closes carry the output generation of
+    // their stop or manual gas run and leave alone what a later one switched on.
+    void phybtn_CloseGas(uint32_t gen);
+    void errorStop_Run();
+    void forceStop_CloseGasLater(uint32_t gen);
+    void forceStop_CloseLaserWhenIdle(uint32_t gen);
+    void monitor_Tick(uint32_t gen);
+    // False when a fault stopped the weld.
+    bool monitor_CheckInputs(const laserweld::LaserWeldSettingConfig& setting);
+    bool monitor_CheckWireInputs(const laserweld::LaserWeldSettingConfig& setting);
+    void monitor_EndOnStep(uint16_t step);
+    void welder_SwitchMainOff(laserweld::LaserWeldSettingConfig setting);
 
     // ---- parameter ramps and speed matching (param) ----
     std::atomic<uint32_t> param_ramp_batch{0};

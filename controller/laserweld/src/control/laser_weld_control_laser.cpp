@@ -1,0 +1,756 @@
+// The equipment side of the control core: laser outputs in process units, the operator's
+// buttons, the error stop and the forced stops, the feedback monitor while welding, the
+// welder connection, the recipe speed of a move and the speed-matching tick.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <ios>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "control/laser_weld_control.h"
+#include "control/laser_weld_log.h"
+#include "control/laser_weld_move_record.h"
+#include "hardware/welding_machine_base.h"
+#include "hardware/welding_machine_manager.h"
+#include "hardware/wire_machine_base.h"
+#include "kemra/data_object.h"
+#include "module/laser_weld_interface.h"
+#include "tarnel_api/plugin_motion.h"
+#include "tarnel_api/tl_task.h"
+#include "tarnel_api/user_log.h"
+
+// Lines of the feedback checks and of the delayed closes carry this prefix instead of the
+// control prefix.
+#define CHECK_LOG(level) LOG(level) << "LASERCHECK::"
+
+namespace {
+
+using Curve = std::map<double, int>;
+using CurveMember = Curve laserweld::LaserWeldCurve::*;
+
+laserweld::LaserWeldSettingConfig settingsCopy() {
+    auto object =
+        kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
+    return object ? object->get() : laserweld::LaserWeldSettingConfig();
+}
+
+Curve curveCopy(CurveMember member) {
+    auto object = kemra::dataObject<laserweld::LaserWeldCurve>(laserweld::WELD_CURVE_CONFIG);
+    if (!object) {
+        return Curve();
+    }
+    return object->modify(
+        [member](const laserweld::LaserWeldCurve& curves) { return curves.*member; });
+}
+
+void report(int id, const std::string& key, const std::string& arg) {
+    tarnel_api::user_log::ReportUserLogAPI(id, key, arg);
+}
+
+// ---- laser outputs ----
+
+// Halves away from zero, saturating at the int limits (a curve's command range may exceed
+// them); NaN gives 0.
+int roundToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(std::lround(value));
+}
+
+struct Command {
+    double real = 0.0;  // analog outputs and registers
+    int whole = 0;      // group outputs
+};
+
+// A prepared process value as command: 0 without a curve; a positive value through its
+// curve, limited to the curve's command range; without a usable curve the value itself.
+Command commandFor(double value, int whole, const std::function<bool(double*)>& toCommand,
+                   CurveMember curve) {
+    if (value == 0.0) {
+        return Command{};
+    }
+    double command = 0.0;
+    if (!toCommand(&command)) {
+        return Command{value, whole};
+    }
+    command = ClampToCurveRange(curveCopy(curve), command);
+    return Command{command, roundToInt(command)};
+}
+
+struct LaserOutput {
+    int (WeldingMachineBase::*ioType)();
+    int (WeldingMachineBase::*setReal)(const double&);
+    int (WeldingMachineBase::*setWhole)(const int&);
+    int (WeldingMachineBase::*readBack)(double*);
+    bool (*toProcess)(const double&, int*);
+    CurveMember curve;
+};
+
+using SetReal = int (WeldingMachineBase::*)(const double&);
+using SetWhole = int (WeldingMachineBase::*)(const int&);
+
+const LaserOutput kPowerOutput{&WeldingMachineBase::GetLaserPowerIOtype,
+                               static_cast<SetReal>(&WeldingMachineBase::setLaserPower),
+                               static_cast<SetWhole>(&WeldingMachineBase::setLaserPower),
+                               &WeldingMachineBase::GetLaserPower,
+                               &WeldCurve_CmdToPower,
+                               &laserweld::LaserWeldCurve::power_nodes_data};
+const LaserOutput kDutyOutput{&WeldingMachineBase::GetLaserDutyCycleIOtype,
+                              static_cast<SetReal>(&WeldingMachineBase::setLaserDutyCycle),
+                              static_cast<SetWhole>(&WeldingMachineBase::setLaserDutyCycle),
+                              &WeldingMachineBase::GetLaserDutyCycle,
+                              &WeldCurve_CmdToDuty,
+                              &laserweld::LaserWeldCurve::dutycycle_nodes_data};
+const LaserOutput kFrequencyOutput{&WeldingMachineBase::GetLaserFrequencyIOtype,
+                                   static_cast<SetReal>(&WeldingMachineBase::setLaserFrequency),
+                                   static_cast<SetWhole>(&WeldingMachineBase::setLaserFrequency),
+                                   &WeldingMachineBase::GetLaserFrequency,
+                                   &WeldCurve_CmdToFreq,
+                                   &laserweld::LaserWeldCurve::frequency_nodes_data};
+
+int outputType(const LaserWeldControl& control, const LaserOutput& output) {
+    const std::shared_ptr<WeldingMachineBase> machine = control.welder();
+    return ((*machine).*output.ioType)();
+}
+
+int writeOutput(const LaserWeldControl& control, const LaserOutput& output, int ioType,
+                const Command& command) {
+    const std::shared_ptr<WeldingMachineBase> machine = control.welder();
+    switch (ioType) {
+        case IOTYPE_AO:
+        case IOTYPE_REG:
+            return ((*machine).*output.setReal)(command.real);
+        case IOTYPE_GO:
+            return ((*machine).*output.setWhole)(command.whole);
+        default:
+            return MACHINE_RET_UNSUPPORTED;
+    }
+}
+
+int readOutput(const LaserWeldControl& control, const LaserOutput& output, int* value) {
+    double command = 0.0;
+    const int ret = ((*control.welder()).*output.readBack)(&command);
+    if (ret != MACHINE_RET_OK) {
+        return ret;
+    }
+    if (command == 0.0) {
+        *value = 0;
+        return MACHINE_RET_OK;
+    }
+    int process = 0;
+    if (!output.toProcess(command, &process)) {
+        return MACHINE_RET_OUT_OF_RANGE;
+    }
+    *value = process;
+    return MACHINE_RET_OK;
+}
+
+// ---- manual wire ----
+
+struct ManualWire {
+    int laserweld::LaserWeldSettingConfig::*speed;
+    const char* belowZeroLog;
+    int (WireMachineBase::*signal)(const bool&);
+    const char* failLog;
+    int userLogId;
+    const char* userLogKey;
+};
+
+const ManualWire kManualFeed{&laserweld::LaserWeldSettingConfig::manual_feed_speed,
+                             "manual_feed_speed < 0",
+                             &WireMachineBase::SetWireManualFeedEnable,
+                             "SetWireManualFeedEnable iRet = ",
+                             1002301,
+                             "1002301.Enable"};
+const ManualWire kManualRetract{&laserweld::LaserWeldSettingConfig::manual_retract_speed,
+                                "manual_retract_speed < 0",
+                                &WireMachineBase::SetWireManualRetractEnable,
+                                "SetWireManualRetractEnable iRet = ",
+                                1002304,
+                                "1002304.Enable"};
+
+bool manualWire(LaserWeldControl& control, const ManualWire& channel, bool on) {
+    const laserweld::LaserWeldSettingConfig setting = settingsCopy();
+    if (!setting.feeder_enable) {
+        LW_LOG(ERROR) << "wire feeder unable!";
+        report(1002301, "1002301.Enable", "IO");
+        return false;
+    }
+    const int configured = setting.*channel.speed;
+    if (configured < 0) {
+        LW_LOG(INFO) << channel.belowZeroLog;
+        return false;
+    }
+    // Without a wire feeder the speed fails; the signal still says what happened.
+    control.wireFeed_SetSpeed(on ? std::min(configured, setting.max_feed_speed) : 0);
+    const std::shared_ptr<WireMachineBase> wire = control.wirer();
+    const int ret = ((*wire).*channel.signal)(on);
+    if (ret == MACHINE_RET_OK) {
+        return true;
+    }
+    LW_LOG(ERROR) << channel.failLog << ret;
+    report(channel.userLogId, channel.userLogKey, "IO");
+    return false;
+}
+
+// ---- feedback monitor ----
+
+struct MonitorFault {
+    int id;
+    const char* key;
+    bool phaseArg;  // the wire-feeder alarm faults pass no phase
+    const char* reason;
+};
+
+const MonitorFault kLaserAlarm{1002103, "1002103.LaserAlarm", true, "laser_alarm"};
+const MonitorFault kLightReadError{1002102, "1002102.GetFeedback", true, "laser_getfeedback_error"};
+const MonitorFault kLightLost{1002102, "1002102.FeedbackFailed", true, "laser_lose"};
+const MonitorFault kGasReadError{1002202, "1002202.GetFeedback", true, "gas_getfeedback_error"};
+const MonitorFault kGasLost{1002202, "1002202.FeedbackFailed", true, "gas_lose"};
+const MonitorFault kWireReadError{1002304, "1002304.CheckFailed", true, "wire_getfeedback_error"};
+const MonitorFault kWireLost{1002304, "1002304.CheckFailed", true, "wire_lose"};
+const MonitorFault kReadyReadError{1002105, "1002105.GetReadyFailed", true,
+                                   "ready_getfeedback_error"};
+const MonitorFault kReadyLost{1002105, "1002105.GetReadyError", true, "ready_lose"};
+const MonitorFault kWireAlarmReadError{1002306, "1002306.WireAlarm", false,
+                                       "wire_alarm_getfeedback_error"};
+const MonitorFault kWireAlarm{1002306, "1002306.WireAlarm", false, "wire_alarm"};
+
+// Every tick counts as 4 ms, whatever time really passed.
+constexpr int kMonitorTickMs = 4;
+constexpr int kFeedbackLossLimitMs = 200;
+
+enum class Sample { Ok, ReadError, Lost };
+
+// A disabled input (0x11111110) leaves its counter alone; a present one clears it.
+Sample sampleLoss(int ret, bool present, std::atomic<int>& lossMs, int limitMs) {
+    if (ret == MACHINE_RET_DISABLED) {
+        return Sample::Ok;
+    }
+    if (ret != MACHINE_RET_OK) {
+        return Sample::ReadError;
+    }
+    if (present) {
+        lossMs = 0;
+        return Sample::Ok;
+    }
+    return lossMs.fetch_add(kMonitorTickMs) + kMonitorTickMs > limitMs ? Sample::Lost : Sample::Ok;
+}
+
+// Reports a fault found by the monitor, stops the weld and ends the monitor.
+void monitorFault(LaserWeldControl& control, const MonitorFault& fault,
+                  const std::string& detailLine = std::string()) {
+    const std::string phase = "Phase:" + control.step_Name();
+    if (!detailLine.empty()) {
+        CHECK_LOG(WARN) << detailLine;
+    }
+    CHECK_LOG(WARN) << "Report user log :" << fault.key << " " << phase;
+    report(fault.id, fault.key, fault.phaseArg ? phase : std::string());
+    control.StopWithError();
+    control.laserFlow_StopPhase2CheckLoop(fault.reason);
+}
+
+// A failed or lost sample of a counted input; true when it was a fault. The detail lines
+// are built only for a fault.
+bool lossFault(LaserWeldControl& control, Sample sample, const MonitorFault& readError,
+               const MonitorFault& lost, const char* lostLine) {
+    if (sample == Sample::ReadError) {
+        monitorFault(control, readError);
+        return true;
+    }
+    if (sample == Sample::Lost) {
+        monitorFault(control, lost, lostLine);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- laser outputs ----
+
+int LaserWeldControl::setLaserPower(const double& power) {
+    const int ioType = outputType(*this, kPowerOutput);
+    const double limited = std::min(power, static_cast<double>(settingsCopy().laser_power));
+    // Refused before any rounding: NaN, and whatever rounds below zero.
+    if (!(limited > -0.5)) {
+        return MACHINE_RET_OUT_OF_RANGE;
+    }
+    const int value = roundToInt(limited);
+    const Command command = commandFor(
+        value, value, [value](double* out) { return WeldCurve_PowerToCmd(value, out); },
+        kPowerOutput.curve);
+    return writeOutput(*this, kPowerOutput, ioType, command);
+}
+
+int LaserWeldControl::setLaserDutyCycle(const double& duty) {
+    const int ioType = outputType(*this, kDutyOutput);
+    if (std::isnan(duty)) {
+        return MACHINE_RET_OUT_OF_RANGE;
+    }
+    const double value = std::clamp(duty, 0.0, 100.0);
+    const Command command = commandFor(
+        value, roundToInt(value), [value](double* out) { return WeldCurve_DutyToCmd(value, out); },
+        kDutyOutput.curve);
+    return writeOutput(*this, kDutyOutput, ioType, command);
+}
+
+int LaserWeldControl::setLaserFrequency(const double& frequency) {
+    const int ioType = outputType(*this, kFrequencyOutput);
+    // No upper limit of its own, but it must fit an int before it is rounded.
+    if (!(frequency > -0.5) || frequency >= static_cast<double>(INT_MAX)) {
+        return MACHINE_RET_OUT_OF_RANGE;
+    }
+    const int value = roundToInt(frequency);
+    const Command command = commandFor(
+        value, value, [value](double* out) { return WeldCurve_FreqToCmd(value, out); },
+        kFrequencyOutput.curve);
+    return writeOutput(*this, kFrequencyOutput, ioType, command);
+}
+
+int LaserWeldControl::getLaserPower(int* power) {
+    return readOutput(*this, kPowerOutput, power);
+}
+
+int LaserWeldControl::getLaserDutyCycle(int* duty) {
+    return readOutput(*this, kDutyOutput, duty);
+}
+
+int LaserWeldControl::getLaserFrequency(int* frequency) {
+    return readOutput(*this, kFrequencyOutput, frequency);
+}
+
+// ---- physical buttons ----
+
+bool LaserWeldControl::phybtn_StartGas() {
+    const int gasMs = settingsCopy().manual_gas_time;
+    // One atomic step, so two callers cannot both open a period.
+    if (m_phybtn_gas.exchange(true)) {
+        LW_LOG(WARN) << " busy ,m_phybtn_gas =" << 1 << " Phase:" << step_Name();
+        report(1002203, "1002203.Busy.phybtn", "");
+        return false;
+    }
+    const int ret = welder()->setLaserGasEnable(true);
+    if (ret != MACHINE_RET_OK) {
+        LW_LOG(ERROR) << " open gas failed, ret=" << ret << " Phase:" << step_Name();
+        report(1002201, "1002201.Enable", "");
+        m_phybtn_gas = false;
+        return false;
+    }
+    // Taken only once the gas is open: a pending close of a stopped weld still closes
+    // whatever a failed attempt left.
+    const uint32_t gen = outputGen_Next();
+    LW_LOG(INFO) << " open gas start";
+    auto close = [this, gen] { phybtn_CloseGas(gen); };
+    if (static_cast<double>(gasMs) >= 0.1) {
+        RunAfter(close, static_cast<double>(gasMs));
+    } else {
+        runInLoop(close);
+    }
+    return true;
+}
+
+void LaserWeldControl::phybtn_CloseGas(uint32_t gen) {
+    LW_LOG(INFO) << " open gas over";
+    if (outputGen_Current() != gen) {
+        // A weld switched the gas on meanwhile and closes it itself.
+        LW_LOG(WARN) << " manual gas close leaves the gas to the weld started meanwhile";
+        m_phybtn_gas = false;
+        return;
+    }
+    const int ret = welder()->setLaserGasEnable(false);
+    if (ret != MACHINE_RET_OK) {
+        LW_LOG(ERROR) << " ManualStartGas close gas failed, ret=" << ret;
+        report(1002201, "1002201.DisEnable", "");
+    }
+    m_phybtn_gas = false;
+}
+
+bool LaserWeldControl::phybtn_FeedWire(const bool& on) {
+    return manualWire(*this, kManualFeed, on);
+}
+
+bool LaserWeldControl::phybtn_RetractWire(const bool& on) {
+    return manualWire(*this, kManualRetract, on);
+}
+
+bool LaserWeldControl::phybtn_RedLight() {
+    auto status = kemra::dataObject<bool>(laserweld::WELD_REDLIGHT_STATUS);
+    const bool on = status && status->get();
+    const int ret = welder()->setLaserRedLightEnable(on);
+    return ret == MACHINE_RET_OK || ret == MACHINE_RET_DISABLED;
+}
+
+void LaserWeldControl::phybtn_StartMonitor(const bool& enable) {
+    LW_LOG(WARN) << "phybtn_StartMonitor ignored, RTT laser monitor removed, bEnable="
+                 << (enable ? 1 : 0);
+}
+
+// ---- error stop and forced stops ----
+
+void LaserWeldControl::StopWithError() {
+    const std::string name = step_Name();
+    LW_LOG(WARN) << " StopWithError = " << name;
+    report(1000001, "1000001.StopWithError", "Phase:" + name);
+    runInLoop([this] { errorStop_Run(); });
+}
+
+void LaserWeldControl::errorStop_Run() {
+    step_Update(LASER_ERROR);
+    m_welding_motion_pause = true;
+    taskApi().PauseRunAndWaitIdle(2000);
+    forceLaserStopImpl(false);
+    // The chain a restart may wait for ends here; its steps stand down without a word.
+    restartHook_ReleaseWaits("error_stop");
+}
+
+bool LaserWeldControl::ForceResetLaserOff() {
+    LW_LOG(WARN) << "ForceResetLaserOff";
+    // A laser setter answering "not in use" is no failure here; machine results go in as
+    // they are.
+    auto fromSetter = [](int ret) { return ret == MACHINE_RET_DISABLED ? 0 : ret; };
+    int error = welder()->setLaserEnable(false);
+    error |= fromSetter(setLaserPower(0));
+    error |= fromSetter(setLaserDutyCycle(0));
+    error |= fromSetter(setLaserFrequency(0));
+    error |= welder()->setLaserGasEnable(false);
+    error |= wirer()->SetWireFeedEnable(false);
+    error |= wirer()->SetWireRetractDirectionEnable(false);
+    if (error != 0) {
+        LW_LOG(ERROR) << "ForceResetLaserOff error ret = " << error;
+    }
+    step_Update(LASER_OVER);
+    LW_LOG(WARN) << "ForceResetLaserOff Finish";
+    return true;
+}
+
+bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
+    LW_LOG(WARN) << "quick laser off, wait_robot_idle=" << (wait_robot_idle ? 1 : 0);
+    m_before_finish = true;
+    const uint32_t gen = outputGen_Current();
+    if (wait_robot_idle) {
+        workerThread_Start([this, gen] { forceStop_CloseLaserWhenIdle(gen); });
+    } else {
+        welder()->setLaserEnable(false);
+        setLaserPower(0);
+    }
+    setLaserDutyCycle(0);
+    setLaserFrequency(0);
+    wireFeed_SetSpeed(0);
+    workerThread_Start([this, gen] { forceStop_CloseGasLater(gen); });
+    wirer()->SetWireFeedEnable(false);
+    wirer()->SetWireRetractDirectionEnable(false);
+    const int ret = wirer()->SetRampDownSignal(false);
+    if (ret != MACHINE_RET_OK) {
+        LW_LOG(ERROR) << "quick laser off error ret = " << std::dec << ret;
+    }
+    m_wireStickChecking = false;
+    step_Update(LASER_OVER);
+    return true;
+}
+
+void LaserWeldControl::forceStop_CloseGasLater(uint32_t gen) {
+    // Cut short when the object shuts down: the gas is closed at once then.
+    workerThread_Sleep(200);
+    CHECK_LOG(WARN) << "CLOSE GAS!!!";
+    if (outputGen_Current() != gen) {
+        CHECK_LOG(WARN) << "CLOSE GAS skipped, outputs switched on again since the stop";
+        return;
+    }
+    const int ret = welder()->setLaserGasEnable(false);
+    if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
+        CHECK_LOG(ERROR) << "Close gas failed setLaserGasEnable = " << ret;
+    }
+}
+
+void LaserWeldControl::forceStop_CloseLaserWhenIdle(uint32_t gen) {
+    constexpr int kPollMs = 10;
+    constexpr int kMaxWaitMs = 500;
+    int elapsed = 0;
+    while (!tarnel_api::plugin_motion::IsRobotIdle()) {
+        const bool running = workerThread_Sleep(kPollMs);
+        CHECK_LOG(WARN) << "CLOSE LASER elapsed = " << elapsed;
+        elapsed += kPollMs;
+        if (elapsed >= kMaxWaitMs) {
+            CHECK_LOG(WARN) << "CLOSE LASER elapsed over = " << kMaxWaitMs;
+            break;
+        }
+        if (!running) {
+            break;
+        }
+    }
+    if (outputGen_Current() != gen) {
+        CHECK_LOG(WARN) << "CLOSE LASER skipped, outputs switched on again since the stop";
+        return;
+    }
+    const int ret = welder()->setLaserEnable(false);
+    if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
+        CHECK_LOG(ERROR) << "Close laser failed setLaserEnable = " << ret;
+        return;
+    }
+    CHECK_LOG(WARN) << "Close laser SetPower ret = " << setLaserPower(0);
+}
+
+// ---- feedback monitor ----
+
+void LaserWeldControl::LaserOnCheckSignal() {
+    monitor_Tick(++m_monitorGen);
+}
+
+void LaserWeldControl::monitor_Tick(uint32_t gen) {
+    if (!m_phase2Running || gen != m_monitorGen.load()) {
+        return;
+    }
+    m_before_finish = false;
+    if (!monitor_CheckInputs(settingsCopy())) {
+        return;
+    }
+    const uint16_t step = m_step.load();
+    if (step == LASER_WELDING) {
+        RunAfter([this, gen] { monitor_Tick(gen); }, static_cast<double>(kMonitorTickMs));
+        return;
+    }
+    monitor_EndOnStep(step);
+}
+
+bool LaserWeldControl::monitor_CheckInputs(const laserweld::LaserWeldSettingConfig& setting) {
+    bool alarm = false;
+    int ret = welder()->GetLaserAlarm(&alarm);
+    if (ret != MACHINE_RET_DISABLED && alarm) {
+        monitorFault(*this, kLaserAlarm);
+        return false;
+    }
+    const int limitMs = m_laserLoseLimitMs.load();
+    if (setting.feedback_delay > 0 && limitMs > 0) {
+        bool light = false;
+        ret = welder()->GetLightFeedBack(&light);
+        const Sample sample = sampleLoss(ret, light, m_laserLoseMs, limitMs);
+        if (sample == Sample::ReadError) {
+            monitorFault(*this, kLightReadError,
+                         "LaserOnCheckSignal GetFeedback failed iRet=" + std::to_string(ret));
+            return false;
+        }
+        if (sample == Sample::Lost) {
+            monitorFault(*this, kLightLost,
+                         "LaserOnCheckSignal phase2 laser lose lose_ms=" +
+                             std::to_string(m_laserLoseMs.load()) +
+                             " limit_ms=" + std::to_string(limitMs));
+            return false;
+        }
+    }
+    if (setting.detection_delay > 0) {
+        bool gas = false;
+        ret = welder()->GetGasFeedBack(&gas);
+        const Sample sample = sampleLoss(ret, gas, m_gasLoseMs, kFeedbackLossLimitMs);
+        if (lossFault(*this, sample, kGasReadError, kGasLost,
+                      "LaserOnCheckSignal phase2 gas lose")) {
+            return false;
+        }
+    }
+    return monitor_CheckWireInputs(setting);
+}
+
+bool LaserWeldControl::monitor_CheckWireInputs(const laserweld::LaserWeldSettingConfig& setting) {
+    int ret = MACHINE_RET_OK;
+    if (setting.wire_feedback_detection > 0) {
+        bool fed = false;
+        ret = wirer()->GetWireFeedBack(&fed);
+        const Sample sample = sampleLoss(ret, fed, m_wireLoseMs, kFeedbackLossLimitMs);
+        if (lossFault(*this, sample, kWireReadError, kWireLost,
+                      "LaserOnCheckSignal phase2 wire lose")) {
+            return false;
+        }
+    }
+    bool ready = false;
+    ret = wirer()->GetReadyFeedBack(&ready);
+    if (lossFault(*this, sampleLoss(ret, ready, m_readyLoseMs, kFeedbackLossLimitMs),
+                  kReadyReadError, kReadyLost, "")) {
+        return false;
+    }
+    bool alarm = false;
+    ret = wirer()->GetWireFeedAlarmBack(&alarm);
+    if (ret == MACHINE_RET_DISABLED) {
+        return true;
+    }
+    if (ret != MACHINE_RET_OK || alarm) {
+        monitorFault(*this, ret != MACHINE_RET_OK ? kWireAlarmReadError : kWireAlarm);
+        return false;
+    }
+    return true;
+}
+
+void LaserWeldControl::monitor_EndOnStep(uint16_t step) {
+    switch (step) {
+        case LASER_ERROR:
+            CHECK_LOG(INFO) << "LaserOnCheckSignal LASER_ERROR return";
+            laserFlow_StopPhase2CheckLoop("step_laser_error");
+            return;
+        case LASER_OFF:
+            CHECK_LOG(INFO) << "LaserOnCheckSignal LASER_OFF return";
+            laserFlow_StopPhase2CheckLoop("step_laser_off");
+            return;
+        case LASER_ON_CHECK_LASER_ERROR:
+        case LASER_ON_LASER_RAMP_ERROR:
+        case LASER_OFF_STOP_LASER_ERROR:
+        case LASER_OFF_STOP_GAS_ERROR:
+        case LASER_OVER:
+            CHECK_LOG(INFO) << "LaserOnCheckSignal LASER_OVER return";
+            laserFlow_StopPhase2CheckLoop("step_laser_over");
+            return;
+        default:
+            CHECK_LOG(INFO) << "LaserOnCheckSignal exit step=" << std::hex << step << std::dec;
+            laserFlow_StopPhase2CheckLoop("step_exit");
+            return;
+    }
+}
+
+// ---- welder connection and recipe speed ----
+
+bool LaserWeldControl::updateMainEnable(const bool& enable) {
+    auto settings =
+        kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
+    if (settings) {
+        settings->modify([enable](laserweld::LaserWeldSettingConfig& value) {
+            value.laser_main_enable = enable;
+        });
+        settings->trigger(kemra::EVENT_VALUE_CHANGED);
+    }
+    if (enable) {
+        return connect2Welder();
+    }
+    return disconnectWelder();
+}
+
+bool LaserWeldControl::connect2Welder() {
+    const laserweld::LaserWeldSettingConfig setting = settingsCopy();
+    WeldingMachineManager* manager = WeldingMachineManager::instance();
+    if (!setting.laser_main_enable) {
+        manager->deleteWeldMachine();
+        manager->deleteWireMachine();
+        LW_LOG(INFO) << "LaserWeldDataModule Disconnect weld machine, delete WeldMachine";
+        return true;
+    }
+    // A connection in place stays; only the machines that the settings call for and that
+    // are missing are created, so success always means they are all connected.
+    bool created = false;
+    if (manager->getWelder()->isEmpty()) {
+        if (!manager->createWeldMachine(setting)) {
+            LW_LOG(ERROR) << "Create WeldMachine failed";
+            welder_SwitchMainOff(setting);
+            return false;
+        }
+        created = true;
+    }
+    if (!setting.feeder_enable) {
+        if (created) {
+            LW_LOG(ERROR) << "Wire feeder function not activated, feeder_enable="
+                          << setting.feeder_enable;
+        }
+    } else if (manager->getWirer()->isEmpty()) {
+        if (!manager->createWireMachine(setting)) {
+            LW_LOG(ERROR) << "Create WireMachine failed";
+            welder_SwitchMainOff(setting);
+            return false;
+        }
+        created = true;
+    }
+    if (created) {
+        LW_LOG(INFO) << "Connect to welder success";
+    }
+    return true;
+}
+
+void LaserWeldControl::welder_SwitchMainOff(laserweld::LaserWeldSettingConfig setting) {
+    setting.laser_main_enable = false;
+    auto settings =
+        kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
+    if (!settings) {
+        return;
+    }
+    settings->set(setting);
+    settings->trigger(kemra::EVENT_VALUE_CHANGED);
+}
+
+bool LaserWeldControl::disconnectWelder() {
+    WeldingMachineManager* manager = WeldingMachineManager::instance();
+    manager->deleteWeldMachine();
+    manager->deleteWireMachine();
+    return true;
+}
+
+int LaserWeldControl::getWeldSpeed(
+    const std::shared_ptr<tarnel_api::tl_cmd::TLCallFrameAPI>& frame) {
+    auto params = kemra::dataObject<laserweld::LaserWeldParameters>(laserweld::WELD_PARAM_CONFIG);
+    std::map<std::string, laserweld::LsData> recipes;
+    if (params) {
+        recipes = params->get().ls_data;
+    }
+    std::string id;
+    if (checkLaserDataID()) {
+        id = getLaserDataID();
+    } else if (!findPreviousLaserDataID(id, frame)) {
+        LW_LOG(ERROR) << "findPreviousLaserDataID Failed, Not Found LaserOn/LsParaSet Command";
+        report(1004109, "1004109.NotFound", "");
+        return 0;
+    } else if (!checkLaserDataID(id)) {
+        LW_LOG(ERROR) << "laserDataID is not exist, LaserDataID:" << id;
+        report(1004109, "1004109.NotExit", "");
+        return 0;
+    }
+    return recipes[id].params.welding_speed;
+}
+
+std::ostream& operator<<(std::ostream& out, const tarnel_api::const_data::pose::PointAPI& point) {
+    const auto& pose = point.pose;
+    out << "point:{pose:{{" << pose.position[0] << "," << pose.position[1] << ","
+        << pose.position[2] << "}, {" << pose.orientation[0] << "," << pose.orientation[1] << ","
+        << pose.orientation[2] << "," << pose.orientation[3] << "}}";
+    out << " is_joint: " << (point.is_joint ? 1 : 0) << " joint:{{";
+    for (double value : point.joint) {
+        out << value << " ";
+    }
+    out << "} ext:{";
+    for (double value : point.ext) {
+        out << value << " ";
+    }
+    out << "}} arm_angle:" << point.arm_angle << " confdata:{";
+    for (size_t i = 0; i < point.confdata.size(); ++i) {
+        out << (i == 0 ? "" : " ") << point.confdata[i];
+    }
+    return out;
+}
+
+// ---- speed matching ----
+
+void LaserWeldControl::paramMatch_Loop() {
+    if (m_step.load() != LASER_WELDING || !m_param_match_on.load()) {
+        return;
+    }
+    if (!powerMatch_HasDataID()) {
+        return;
+    }
+    const std::string id = powerMatch_GetDataID();
+    auto object = kemra::dataObject<laserweld::LaserWeldParamMatch>(laserweld::WELD_PARAM_MATCH);
+    if (!object) {
+        return;
+    }
+    const laserweld::LaserWeldParamMatch tables = object->get();
+    if (tables.param_match.count(id) == 0) {
+        return;
+    }
+    const double speed = tarnel_api::plugin_motion::getTcpSpeedVel();
+    for (int channel = 0; channel < 3; ++channel) {
+        powerMatch_SetChannel(channel, tables, id, speed);
+    }
+}
