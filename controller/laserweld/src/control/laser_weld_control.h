@@ -355,6 +355,70 @@ class LaserWeldControl {
     std::function<bool(double)> lsPara_MakeRampSetCallback(LsParaRampChannel channel);
     static const char* lsPara_RampChannelName(LsParaRampChannel channel);
 
+    // Values a laser-on chain carries from step to step; each stage fixes its own copy.
+    struct LaserOnStage {
+        std::string id;
+        bool wake_motion = false;
+        std::function<void(bool)> completion;
+        bool in_place = false;
+        unsigned chain_id = 0;
+        int in_place_wait_ms = -1;
+        bool wire = false;  // pre stage: wire before the laser; laser stage: after it
+        int wire_speed = 0;
+        int wire_feed_time = 0;
+        int duty_start = 0;
+        int frequency_start = 0;
+        int delay_time_start = 0;
+        bool early_close = false;
+        int advance_ms = 0;
+        ChainCheck check() const { return {in_place, chain_id}; }
+        ChainAbort abort() const { return {in_place, chain_id, completion}; }
+    };
+    using LaserOnStagePtr = std::shared_ptr<const LaserOnStage>;
+    void laserOn_AfterPreGasStep(const LaserOnStagePtr& stage);
+    void laserOn_PreWireStep(const LaserOnStagePtr& stage);
+    void laserOn_PreChainDone(const std::string& laserDataID, bool wake_motion, bool ok);
+    void laserOn_LaserEnableStep(const LaserOnStagePtr& stage);
+    void laserOn_WireAndStartDelayStep(const LaserOnStagePtr& stage);
+    void laserOn_AfterStartDelayStep(const LaserOnStagePtr& stage);
+    // Wire speed, wire feed on and its check; false when it failed and the chain was aborted.
+    bool laserOn_StartWire(const LaserOnStagePtr& stage);
+    void laserOn_DualPreChainDone(const std::string& laserDataID, int wait_ms, unsigned chain_id,
+                                  bool ok);
+    void laserOn_InPlaceChainDone(bool ok);
+    void laserOn_InPlaceWaitDone(const LaserOnStagePtr& stage);
+    // The gas check's success: marks the gas time unless the weld has moved past it.
+    void laserFlow_StepGasTimeOk();
+
+    void laserOff_LaserStep(bool feeder_enable, const laserweld::LsParam& recipe,
+                            bool wire_mode_one, uint32_t gen);
+    void laserOff_WireStep(const laserweld::LsParam& recipe, const std::string& laserDataID,
+                           uint32_t gen);
+    void laserOff_GasStep(uint32_t gen);
+    void laserOff_AdvanceCloseStep();
+
+    // What the in-place laser-off fixes when it starts.
+    struct InplaceOffPlan {
+        std::string id;
+        unsigned chain_id = 0;
+        int gas_delay = 0;
+        int laser_delay = 0;
+        int end_power = 0;
+        int duty_end = 0;
+        int frequency_end = 0;
+        int end_wire_speed = 0;
+        int wire_mode = -1;  // 0 early close, 1 parallel close, -1 none
+        int wire_delay = 0;
+    };
+    void laserOff_InplaceEarlyCloseStep(const LaserOnStagePtr& stage);
+    bool laserOff_InplaceDelayPhase(const InplaceOffPlan& plan);
+    bool laserOff_InplaceLaserOffStep(const InplaceOffPlan& plan);
+    bool laserOff_InplaceWireCloseStep(const InplaceOffPlan& plan);
+    void laserOff_InplaceGasStep(const InplaceOffPlan& plan);
+    void laserOff_InplaceGasOffStep(unsigned chain_id);
+    // Whether a set pause flag is the one of the interrupted run that a restart chain carries.
+    bool restartChain_PauseCarried() const;
+
     // ---- laser_weld_control_param: parameter ramps, speed matching, motion callbacks,
     //      arc-start and arc-end ramps, laser-off preparation, wire speed ----
 
@@ -538,6 +602,9 @@ class LaserWeldControl {
     std::condition_variable m_preSeqCv;
     std::atomic<bool> m_preSeqDone{false};
     std::atomic<bool> m_preSeqOk{false};
+    // The pause flag was still set when the running restart chain began; a flag set later by a
+    // new pause or error stop then still counts.
+    std::atomic<bool> m_restartPauseCarried{false};
 
     // ---- flow state (laser_flow) ----
     std::atomic<bool> m_welding{false};
