@@ -62,6 +62,18 @@ TEST_F(WeldingMachineManagerTest, CreatesCheckedIoDrivenMachines) {
     EXPECT_EQ(board::value(Kind::DO, "DO_EN"), 1.0);
 }
 
+TEST_F(WeldingMachineManagerTest, DefaultConfigurationFitsTheShippedBoard) {
+    std::string error;
+    ASSERT_TRUE(board::loadBoardFile(LASER_CELL_BOARD, &error)) << error;
+    resetConfig([](Config& c) { c.power_enabled = c.red_light_enabled = true; });
+    WeldingMachineManager manager;
+    EXPECT_TRUE(manager.createWeldMachine(settings(0, 0)));
+    EXPECT_TRUE(manager.createWireMachine(settings(0, 0)));
+    EXPECT_TRUE(ul::sim::reports().empty());
+    EXPECT_EQ(manager.getWelder()->setLaserPower(2.5), MACHINE_RET_OK);
+    EXPECT_EQ(board::value(Kind::AO, "AO"), 2.5);
+}
+
 TEST_F(WeldingMachineManagerTest, UnsupportedCommunicationTypesKeepTheMachine) {
     struct Case {
         bool weld;
