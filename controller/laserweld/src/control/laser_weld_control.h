@@ -680,6 +680,24 @@ class LaserWeldControl {
     bool m_wireClosed = false;
     int m_wireAdvanceMs = 0;
 
+    // Helpers of laser_weld_control_param. A channel's texts, setter, tick and bit come from
+    // its WeldRampSpec; a delayed ramp-down carries its RampDownPlan.
+    struct WeldRampSpec;
+    struct RampDownPlan;
+    bool paramRamp_FindCancel(const std::string& tag, bool* finish);
+    // The end checks both ramp engines run before a step; true when the ramp ended.
+    bool paramRamp_EndsBeforeStep(uint32_t batch_id, const std::string& tag, double last_value,
+                                  const std::function<bool(double)>& set_param_cb,
+                                  const std::function<void()>& on_finish);
+    void weldRamp_StartUpChannel(const WeldRampSpec& spec, int ramp_ms, double start,
+                                 double target);
+    void weldRamp_UpTick(const WeldRampSpec& spec, double delta, int step_ms);
+    void weldRamp_StartDownChannel(const WeldRampSpec& spec, int ramp_ms, double start,
+                                   double target);
+    void weldRamp_DownTick(const WeldRampSpec& spec, double delta, int step_ms);
+    void weldRamp_StartDownChannels(const RampDownPlan& plan);
+    void weldRamp_Fail(const WeldRampSpec& spec, LaserWeldStep error_step, double value);
+
     // ---- start-up checks, stick check, wire end, motion wake (wire) ----
     int m_laserCheckOutMs = 0;  // loop only, as every check counter below
     int m_laserTrueStreakMs = 0;
