@@ -30,6 +30,7 @@ function(lumvara_add_gtest name)
   if(ARG_TSAN)
     list(APPEND labels tsan)
   endif()
+  string(REPLACE ";" "\\;" labels "${labels}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels}")
 endfunction()
 
