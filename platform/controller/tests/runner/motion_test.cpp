@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "fake_instructions.h"
+#include "runner/motion_simulator.h"
+#include "tarnel_api/plugin_motion.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tarnel_api::motion_cmd;
+using Clock = std::chrono::steady_clock;
+namespace pm = tarnel_api::plugin_motion;
+
+tarnel_api::const_data::pose::PointAPI at(double x, double y, double z) {
+    tarnel_api::const_data::pose::PointAPI point;
+    point.pose.position = {x, y, z};
+    point.pose.orientation = {1.0, 0.0, 0.0, 0.0};
+    return point;
+}
+
+class Motion : public ::testing::Test {
+  protected:
+    MotionCmdArgsAPI move(double x, double speed, int line, MoveTypeAPI type = MOVE_TYPE_LINEAR) {
+        MotionCmdArgsAPI args;
+        args.SetTargetPoint(at(x, 0.0, 500.0));
+        args.SetMoveType(type);
+        args.SetTool(sim::tool0());
+        args.SetWobj(sim::wobj0());
+        tarnel_api::const_data::pose::SpeedAPI v;
+        v.tcp = speed;
+        args.SetSpeed(v, FORCE_SPEED_ON);
+        args.SetUpdatePointer("task1", "prog.mod", line);
+        const std::string n = std::to_string(line);
+        args.SetCallback(CALLBACK_MOVE_START, [this, n] { note("start " + n); });
+        args.SetCallback(CALLBACK_MOVE_FINISH, [this, n] { note("finish " + n); });
+        args.SetCallback(CALLBACK_MOVE_FAILED, [this, n] { note("failed " + n); });
+        return args;
+    }
+    void note(const std::string& what) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notes.push_back({what, Clock::now()});
+    }
+    std::vector<std::string> notes() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> out;
+        for (const auto& n : m_notes)
+            out.push_back(n.first);
+        return out;
+    }
+    Clock::time_point when(const std::string& what) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& n : m_notes) {
+            if (n.first == what)
+                return n.second;
+        }
+        return Clock::time_point::max();
+    }
+    static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+    runner::MotionSimulator m_motion{
+        runner::MotionOptions{20000.0, 2ms, {{0.0, 0.0, 500.0}, {1.0, 0.0, 0.0, 0.0}}}};
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, Clock::time_point>> m_notes;
+};
+
+TEST_F(Motion, LinesRunAtTheCommandedSpeed) {
+    const auto sent = Clock::now();
+    ASSERT_EQ(m_motion.send(move(100.0, 1.0, 7), false), 0);  // 100 mm at 1000 mm/s
+    double fastest = 0.0;
+    double lastDistance = 1e9;
+    bool decreasing = true;
+    ASSERT_TRUE(fake::eventually([&] {
+        double distance = 0.0;
+        if (pm::GetDistanceToDestination(distance, 7) == 0) {
+            decreasing = decreasing && distance <= lastDistance + 1e-9;
+            lastDistance = distance;
+        }
+        fastest = std::max(fastest, pm::getTcpSpeedVel());
+        return m_motion.idle();
+    }));
+    EXPECT_GE(seconds(when("finish 7") - sent), 0.1);
+    EXPECT_LT(seconds(when("finish 7") - sent), 5.0);
+    EXPECT_EQ(notes(), (std::vector<std::string>{"start 7", "finish 7"}));
+    EXPECT_GT(fastest, 0.0);
+    EXPECT_LE(fastest, 1000.0 + 1e-9);
+    EXPECT_TRUE(decreasing);
+    double distance = -1.0;
+    EXPECT_EQ(pm::GetDistanceToDestination(distance, 7), 0);
+    EXPECT_EQ(distance, 0.0);
+    EXPECT_TRUE(pm::IsRobotIdle());
+    EXPECT_EQ(pm::getTcpSpeedVel(), 0.0);
+    EXPECT_NEAR(pm::GetCurPos().pose.position[0], 100.0, 1e-6);
+    tarnel_api::const_data::pose::PointAPI previous;
+    ASSERT_TRUE(m_motion.previousTarget(previous));
+    EXPECT_EQ(previous.pose.position[0], 100.0);
+}
+
+TEST_F(Motion, ArcsFollowTheirCircle) {
+    MotionCmdArgsAPI arc = move(100.0, 1.0, 3, MOVE_TYPE_CIRCULAR);
+    arc.SetAuxPoint(at(50.0, 50.0, 500.0));
+    const auto sent = Clock::now();
+    ASSERT_EQ(m_motion.send(arc, false), 0);
+    double worst = 0.0;
+    ASSERT_TRUE(fake::eventually([&] {
+        const auto p = m_motion.position().position;
+        worst = std::max(worst, std::fabs(std::hypot(p[0] - 50.0, p[1]) - 50.0));
+        return m_motion.idle();
+    }));
+    EXPECT_GE(seconds(when("finish 3") - sent), M_PI * 50.0 / 1000.0);
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_NEAR(m_motion.position().position[0], 100.0, 1e-6);
+    EXPECT_NEAR(m_motion.position().position[1], 0.0, 1e-6);
+}
+
+TEST_F(Motion, TriggersFireTheirTimeBeforeTheTarget) {
+    MotionCmdArgsAPI args = move(200.0, 1.0, 4);  // about 0.21 s
+    args.SetTriggers({{1, false, 0.05, [this] { note("trigger 0.05"); }},
+                      {1, false, 0.0, [this] { note("trigger 0"); }},
+                      {1, false, 5.0, [this] { note("trigger 5"); }}});
+    ASSERT_EQ(m_motion.send(args, false), 0);
+    ASSERT_TRUE(m_motion.waitIdle(10s));
+    EXPECT_EQ(notes(), (std::vector<std::string>{"start 4", "trigger 5", "trigger 0.05",
+                                                 "trigger 0", "finish 4"}));
+    const double ahead = seconds(when("finish 4") - when("trigger 0.05"));
+    EXPECT_GE(ahead, 0.04);
+    EXPECT_LT(ahead, 1.0);
+}
+
+TEST_F(Motion, StopAbandonsEveryCommandInOrder) {
+    ASSERT_EQ(m_motion.send(move(1000.0, 0.1, 1), false), 0);
+    ASSERT_EQ(m_motion.send(move(0.0, 0.1, 2), false), 0);
+    ASSERT_TRUE(fake::eventually([&] { return !notes().empty(); }));
+    m_motion.stop();
+    ASSERT_TRUE(m_motion.waitIdle(10s));
+    EXPECT_EQ(notes(), (std::vector<std::string>{"start 1", "failed 1", "failed 2"}));
+    EXPECT_TRUE(m_motion.atRest());
+}
+
+TEST_F(Motion, PauseStopsOnThePathAndResumeFinishes) {
+    ASSERT_EQ(m_motion.send(move(300.0, 0.5, 5), false), 0);
+    ASSERT_TRUE(fake::eventually([&] { return m_motion.tcpSpeed() > 0.0; }));
+    m_motion.pause();
+    ASSERT_TRUE(fake::eventually([&] { return m_motion.atRest() && pm::IsRobotIdle(); }));
+    const double x = m_motion.position().position[0];
+    EXPECT_GT(x, 0.0);
+    EXPECT_LT(x, 300.0);
+    EXPECT_EQ(notes(), (std::vector<std::string>{"start 5"}));
+    m_motion.resume();
+    ASSERT_TRUE(m_motion.waitIdle(10s));
+    EXPECT_EQ(notes(), (std::vector<std::string>{"start 5", "finish 5"}));
+}
+
+TEST_F(Motion, RefusesMovesItCannotRun) {
+    EXPECT_EQ(m_motion.send(move(100.0, 0.0, 1), false), runner::MotionSimulator::kRefusedSpeed);
+    MotionCmdArgsAPI straight = move(100.0, 1.0, 2, MOVE_TYPE_CIRCULAR);
+    straight.SetAuxPoint(at(50.0, 0.0, 500.0));
+    EXPECT_EQ(m_motion.send(straight, false), runner::MotionSimulator::kRefusedGeometry);
+    EXPECT_EQ(m_motion.send(move(100.0, 1.0, 3), true), runner::MotionSimulator::kRefusedNoHistory);
+    tarnel_api::const_data::pose::PointAPI previous;
+    EXPECT_FALSE(m_motion.previousTarget(previous));
+    EXPECT_TRUE(m_motion.idle());
+    EXPECT_TRUE(m_motion.events().empty());
+}
+
+}  // namespace
