@@ -58,6 +58,15 @@ const T* lookup(const std::map<std::string, T>& values, const std::string& name)
     return it == values.end() ? nullptr : &it->second;
 }
 
+// Hands the value of `name` to `set`; false when there is none.
+template <typename T, typename Set>
+bool found(const std::map<std::string, T>& values, const std::string& name, Set set) {
+    const T* value = lookup(values, name);
+    if (value)
+        set(*value);
+    return value != nullptr;
+}
+
 bool numbersOf(const Expression& call, size_t from, std::vector<double>& out, std::string& error) {
     for (size_t i = from; i < call.args.size(); ++i) {
         if (call.args[i].kind != Expression::Kind::Number) {
@@ -168,24 +177,24 @@ bool Binder::bindName(const Expression& expression, const ArgTypeAPI& param,
     for (const ValueTypeAPI& type : param.types()) {
         switch (type) {
             case VALUE_ROBTARGET:
-                if (auto* p = lookup(m_data.points, name))
-                    return value.ResetPoint(*p), true;
+                if (found(m_data.points, name, [&](const auto& v) { value.ResetPoint(v); }))
+                    return true;
                 break;
             case VALUE_SPEED:
-                if (auto* s = lookup(m_data.speeds, name))
-                    return value.ResetSpeed(*s), true;
+                if (found(m_data.speeds, name, [&](const auto& v) { value.ResetSpeed(v); }))
+                    return true;
                 break;
             case VALUE_ZONE:
-                if (auto* z = lookup(m_data.zones, name))
-                    return value.ResetZone(*z), true;
+                if (found(m_data.zones, name, [&](const auto& v) { value.ResetZone(v); }))
+                    return true;
                 break;
             case VALUE_TOOL:
-                if (auto* t = lookup(m_data.tools, name))
-                    return value.ResetTool(*t), true;
+                if (found(m_data.tools, name, [&](const auto& v) { value.ResetTool(v); }))
+                    return true;
                 break;
             case VALUE_WOBJ:
-                if (auto* w = lookup(m_data.wobjs, name))
-                    return value.ResetWobj(*w), true;
+                if (found(m_data.wobjs, name, [&](const auto& v) { value.ResetWobj(v); }))
+                    return true;
                 break;
             default:
                 continue;
