@@ -575,7 +575,7 @@ class LaserWeldControl {
     std::atomic<uint16_t> m_step{LASER_OVER};  // written only by step_Update
     mutable std::mutex m_stepMutex;            // step read-modify-write, trace and its clock
     GuardedValue<std::string> m_taskName;
-    std::string m_stepTrace{"LASER_OVER"};
+    std::string m_stepTrace;  // the constructor's Reset starts it with "LASER_OVER"
     std::atomic<bool> m_welding_motion_pause{false};
     std::shared_ptr<const std::string> m_laserDataID;  // atomic load and store only
     std::shared_ptr<const std::string> m_powerDataID;  // atomic load and store only
