@@ -38,7 +38,11 @@ TEST_F(ControlTest, InstanceIsMadeOnceForConcurrentCallers) {
     for (LaserWeldControl* instance : seen) {
         EXPECT_EQ(instance, seen.front());
     }
-    EXPECT_NE(seen.front(), nullptr);
+    ASSERT_NE(seen.front(), nullptr);
+    // The instance lives on; let its loop finish its start-up lines while this log listens.
+    std::atomic<bool> drained{false};
+    seen.front()->queueInLoop([&] { drained = true; });
+    EXPECT_TRUE(waitUntil([&] { return drained.load(); }));
 }
 
 TEST_F(ControlTest, ConstructionEndsIdleWithItsThreadsRunning) {
