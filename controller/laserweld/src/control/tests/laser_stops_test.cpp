@@ -1,0 +1,223 @@
+// The error stop, the output reset and the quick laser off with its delayed closes.
+
+#include <future>
+
+#include "hardware/machine_defs.h"
+#include "laser_fixture.h"
+
+using namespace std::chrono_literals;
+namespace motion = tarnel_api::plugin_motion;
+namespace task = tarnel_api::tl_task;
+
+namespace {
+
+std::vector<std::string> namesOf(const std::vector<board::Write>& writes) {
+    std::vector<std::string> names;
+    for (const auto& w : writes) {
+        if (w.name != "DO_GAS") {
+            names.push_back(w.name);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+class StopTest : public LaserTest {
+  protected:
+    void SetUp() override {
+        LaserTest::SetUp();
+        connect();
+        Access::setStep(*control, LASER_WELDING);
+    }
+
+    // Blocks the event loop until the returned promise is set.
+    std::shared_ptr<std::promise<void>> holdLoop() {
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> until = release->get_future().share();
+        std::promise<void> entered;
+        std::future<void> inLoop = entered.get_future();
+        control->queueInLoop([until, &entered] {
+            entered.set_value();
+            until.wait();
+        });
+        inLoop.wait();
+        return release;
+    }
+};
+
+// ---- StopWithError ----
+
+TEST_F(StopTest, ErrorStopOnTheLoopIsDoneWhenItReturns) {
+    std::promise<std::pair<uint16_t, bool>> seen;
+    control->queueInLoop([&] {
+        control->StopWithError();
+        seen.set_value({Access::step(*control), Access::pause(*control).load()});
+    });
+    const auto [step, paused] = seen.get_future().get();
+    EXPECT_EQ(step, LASER_OVER);
+    EXPECT_TRUE(paused);
+    const auto reports = reportsOf(1000001);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].key, "1000001.StopWithError");
+    EXPECT_EQ(reports[0].arg, "Phase:LASER_WELDING");
+    const auto pauses = task::sim::calls();
+    ASSERT_EQ(task::sim::count(task::sim::Op::PauseRunAndWaitIdle), 1u);
+    for (const auto& call : pauses) {
+        if (call.op == task::sim::Op::PauseRunAndWaitIdle) {
+            EXPECT_EQ(call.waitMs, 2000);
+        }
+    }
+    EXPECT_TRUE(log.contains(" StopWithError = LASER_WELDING"));
+    EXPECT_NE(control->step_Trace().find("LASER_ERROR"), std::string::npos);
+    // The quick laser off switched the laser off at once.
+    EXPECT_TRUE(firstWrite("DO_EN", 0.0).has_value());
+}
+
+TEST_F(StopTest, ErrorStopFromAnotherThreadRunsWhenTheLoopGetsToIt) {
+    auto release = holdLoop();
+    control->StopWithError();
+    EXPECT_EQ(reportsOf(1000001).size(), 1u);
+    EXPECT_EQ(Access::step(*control), LASER_WELDING);
+    EXPECT_TRUE(board::writes().empty());
+    release->set_value();
+    ASSERT_TRUE(waitUntil([&] { return Access::step(*control) == LASER_OVER; }));
+    EXPECT_TRUE(Access::pause(*control));
+    const std::string trace = control->step_Trace();
+    EXPECT_LT(trace.find("LASER_ERROR"), trace.rfind("LASER_OVER"));
+}
+
+TEST_F(StopTest, ErrorStopNamesTheStepOrNothing) {
+    Access::setStep(*control, 0x3003);  // combined ramp bits have no name
+    control->StopWithError();
+    control->StopWithError();
+    ASSERT_TRUE(
+        waitUntil([] { return task::sim::count(task::sim::Op::PauseRunAndWaitIdle) == 2; }));
+    const auto reports = reportsOf(1000001);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].arg, "Phase:");
+}
+
+TEST_F(StopTest, ErrorStopReleasesARestartWaitingForItsChain) {
+    Access::restartDone(*control) = false;
+    Access::preSeqDone(*control) = false;
+    control->StopWithError();
+    EXPECT_TRUE(waitUntil([&] { return Access::restartDone(*control).load(); }));
+    EXPECT_TRUE(Access::preSeqDone(*control));
+}
+
+// ---- ForceResetLaserOff ----
+
+TEST_F(StopTest, ResetSwitchesEverythingOffAtOnce) {
+    EXPECT_TRUE(control->ForceResetLaserOff());
+    EXPECT_EQ(namesOf(board::writes()),
+              (std::vector<std::string>{"DO_EN", "AO_P", "AO_D", "AO_F", "DO_FEED", "DO_RETRACT"}));
+    EXPECT_TRUE(firstWrite("DO_GAS", 0.0).has_value());
+    for (const auto& w : board::writes()) {
+        EXPECT_EQ(w.value, 0.0) << w.name;
+    }
+    EXPECT_EQ(Access::step(*control), LASER_OVER);
+    EXPECT_FALSE(log.contains("ForceResetLaserOff error ret = "));
+    EXPECT_TRUE(log.contains("ForceResetLaserOff Finish"));
+}
+
+TEST_F(StopTest, ResetWithoutMachinesLogsTheErrorAndStillEnds) {
+    control->updateMainEnable(false);
+    EXPECT_TRUE(control->ForceResetLaserOff());
+    EXPECT_TRUE(log.contains("ForceResetLaserOff error ret = "));
+    EXPECT_EQ(Access::step(*control), LASER_OVER);
+}
+
+// ---- quick laser off ----
+
+TEST_F(StopTest, QuickOffNowSwitchesAtOnceAndTheGasAfter200ms) {
+    Access::stickChecking(*control) = true;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(control->forceLaserStopNow());
+    EXPECT_EQ(Access::step(*control), LASER_OVER);
+    EXPECT_FALSE(Access::stickChecking(*control));
+    EXPECT_TRUE(log.contains("quick laser off, wait_robot_idle=0"));
+    EXPECT_EQ(namesOf(board::writes()),
+              (std::vector<std::string>{"DO_EN", "AO_P", "AO_D", "AO_F", "AO_W", "DO_FEED",
+                                        "DO_RETRACT", "DO_DESCENT"}));
+    ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
+    EXPECT_GE(msBetween(before, firstWrite("DO_GAS", 0.0)->time), 200.0);
+    EXPECT_TRUE(waitUntil([&] { return log.contains("CLOSE GAS!!!"); }));
+    EXPECT_FALSE(log.contains("quick laser off error ret"));
+}
+
+TEST_F(StopTest, QuickOffWaitsForTheRobotAtMost500ms) {
+    motion::sim::setRobotIdle(false);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(control->forceLaserStopWaitIdle());
+    // Everything but the laser enable and the power is off before the call returns.
+    const auto early = namesOf(board::writes());
+    EXPECT_EQ(std::count(early.begin(), early.end(), "DO_EN"), 0);
+    EXPECT_EQ(std::count(early.begin(), early.end(), "AO_P"), 0);
+    EXPECT_TRUE(firstWrite("AO_D", 0.0) && firstWrite("AO_F", 0.0) && firstWrite("AO_W", 0.0));
+    ASSERT_TRUE(waitForWrite("AO_P", 0.0));
+    const auto laserOff = firstWrite("DO_EN", 0.0);
+    ASSERT_TRUE(laserOff.has_value());
+    EXPECT_GE(msBetween(before, laserOff->time), 500.0);
+    EXPECT_LE(laserOff->time, firstWrite("AO_P", 0.0)->time);
+    EXPECT_TRUE(log.contains("CLOSE LASER elapsed = 490"));
+    EXPECT_TRUE(log.contains("CLOSE LASER elapsed over = 500"));
+    EXPECT_TRUE(waitUntil([&] { return log.contains("Close laser SetPower ret = 0"); }));
+}
+
+TEST_F(StopTest, QuickOffSwitchesTheLaserWhenTheRobotStandsStill) {
+    motion::sim::setRobotIdle(false);
+    control->forceLaserStopWaitIdle();
+    ASSERT_TRUE(motion::sim::waitForCalls(motion::sim::Op::IsRobotIdle, 3, 5s));
+    const auto idleAt = std::chrono::steady_clock::now();
+    motion::sim::setRobotIdle(true);
+    ASSERT_TRUE(waitForWrite("AO_P", 0.0));
+    EXPECT_GE(firstWrite("DO_EN", 0.0)->time, idleAt);
+    EXPECT_FALSE(log.contains("CLOSE LASER elapsed over"));
+}
+
+TEST_F(StopTest, DelayedClosesLeaveTheOutputsOfTheNextWeldAlone) {
+    motion::sim::setRobotIdle(false);
+    control->forceLaserStopWaitIdle();
+    // A new laser chain switches the outputs on before the closes are due.
+    control->outputGen_Next();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("CLOSE LASER skipped"); }));
+    EXPECT_TRUE(waitUntil([&] { return log.contains("CLOSE GAS skipped"); }));
+    EXPECT_FALSE(firstWrite("DO_GAS", 0.0).has_value());
+    EXPECT_FALSE(firstWrite("DO_EN", 0.0).has_value());
+    EXPECT_FALSE(firstWrite("AO_P", 0.0).has_value());
+}
+
+TEST_F(StopTest, SecondStopOfTheNextWeldClosesItsGas) {
+    control->forceLaserStopNow();
+    control->outputGen_Next();
+    const auto before = std::chrono::steady_clock::now();
+    control->forceLaserStopNow();
+    ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
+    EXPECT_GE(msBetween(before, firstWrite("DO_GAS", 0.0)->time), 200.0);
+    EXPECT_TRUE(waitUntil([&] { return log.count("CLOSE GAS!!!") == 2; }));
+    EXPECT_EQ(writesTo("DO_GAS").size(), 1u);
+}
+
+TEST_F(StopTest, DestroyingTheCoreClosesAtOnceWithoutWaiting) {
+    motion::sim::setRobotIdle(false);
+    control->forceLaserStopWaitIdle();
+    // The destructor wakes the waiting closes; they act at once and end before it returns.
+    control.reset();
+    EXPECT_TRUE(firstWrite("DO_GAS", 0.0).has_value());
+    EXPECT_TRUE(firstWrite("DO_EN", 0.0).has_value());
+    EXPECT_TRUE(firstWrite("AO_P", 0.0).has_value());
+}
+
+TEST_F(StopTest, QuickOffWithoutAWireFeederLogsTheRampDownSignal) {
+    control->updateMainEnable(false);
+    EXPECT_TRUE(control->forceLaserStopNow());
+    EXPECT_TRUE(log.contains("quick laser off error ret = 286331152"));
+    EXPECT_EQ(Access::step(*control), LASER_OVER);
+}
+
+TEST_F(StopTest, FailedGasCloseIsLogged) {
+    board::injectFault(board::Operation::Set, "DO_GAS");
+    control->forceLaserStopNow();
+    EXPECT_TRUE(waitUntil([&] { return log.contains("Close gas failed setLaserGasEnable = "); }));
+}
