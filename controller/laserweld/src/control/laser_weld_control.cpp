@@ -278,7 +278,7 @@ void LaserWeldControl::workerThread_JoinAll() {
 void LaserWeldControl::Reset() {
     LW_LOG(INFO) << "Inter";
     weldState_Exit();
-    m_RestartData->modify([](laserweld::QuickMoveData& record) { record.CmdInfo.cmdHash.clear(); });
+    restartRecord_ClearCmdHash();
     m_taskName.set(std::string());
     setLaserDataID(std::string());
 
@@ -317,6 +317,10 @@ void LaserWeldControl::Reset() {
     // The cancelled steps can no longer end a blocked restart; end it here.
     restartHook_ReleaseWaits("reset");
     step_Update(LASER_OVER);
+}
+
+void LaserWeldControl::restartRecord_ClearCmdHash() {
+    m_RestartData->modify([](laserweld::QuickMoveData& record) { record.CmdInfo.cmdHash.clear(); });
 }
 
 void LaserWeldControl::inplaceLaser_Abandon() {

@@ -173,6 +173,10 @@ class LaserWeldControl {
     bool isWeldEnable();
     bool isVirtualWelding();
 
+    // Empties the command key of the restart record: no retract until the next weld move
+    // starts (the LaserOn and LaserOff bodies call it first).
+    void restartRecord_ClearCmdHash();
+
     // The process-wide task-control object (made once by Init).
     tarnel_api::tl_task::TLTaskAPI& taskApi() const;
     // A share of the current machine for the length of one call.

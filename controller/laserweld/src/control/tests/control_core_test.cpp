@@ -471,29 +471,40 @@ TEST_F(ControlTest, ResetAfterAWeldLeavesNoLaserOffPending) {
     EXPECT_FALSE(control->pauseHook_IsLaserOffPending());
 }
 
-TEST_F(ControlTest, ResetReleasesARestartWaitingForItsChain) {
-    std::atomic<bool> returned{false};
-    std::thread hook([&] {
-        control->restartHook_BlockUntilSingleParamChain([] {});
-        returned = true;
-    });
+// Each way a chain can end without reaching its own completion.
+struct ChainEnd {
+    const char* name;
+    std::function<void(LaserWeldControl&)> end;
+};
+
+class ChainEndTest : public ControlTest, public ::testing::WithParamInterface<ChainEnd> {};
+
+TEST_P(ChainEndTest, ReleasesARestartWaitingForItsChain) {
+    auto hook = std::async(std::launch::async,
+                           [&] { control->restartHook_BlockUntilSingleParamChain([] {}); });
     ASSERT_TRUE(waitUntil([&] { return Access::restartMode(*control) == 1; }));
-    control->Reset();
-    EXPECT_TRUE(waitUntil([&] { return returned.load(); }));
-    hook.join();
+    GetParam().end(*control);
+    ASSERT_EQ(hook.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(Access::restartMode(*control), 0);
 }
 
-TEST_F(ControlTest, ResetReleasesAWaitingPreSequence) {
+TEST_P(ChainEndTest, ReleasesAWaitingPreSequence) {
     installIoWelder();
     change<laserweld::LaserWeldSettingConfig>(
         laserweld::WELD_SETTING_CONFIG,
         [](laserweld::LaserWeldSettingConfig& s) { s.pre_gas_time = 60000; });
     auto hook = std::async(std::launch::async,
                            [&] { return control->laserOn_ExecutePreSequence("LsData1"); });
-    // The chain waits out its pre-gas time on a timer, which the reset cancels.
+    // The chain waits out its pre-gas time on a timer.
     EXPECT_TRUE(waitUntil([&] { return control->threadMgr_TimerCount() > 0; }));
-    control->Reset();
+    GetParam().end(*control);
     ASSERT_EQ(hook.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(hook.get());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ChainEndTest,
+    ::testing::Values(ChainEnd{"Reset", [](LaserWeldControl& c) { c.Reset(); }},
+                      ChainEnd{"Stop", [](LaserWeldControl& c) { c.stopHook_Body(); }},
+                      ChainEnd{"ErrorStop", [](LaserWeldControl& c) { c.StopWithError(); }}),
+    [](const ::testing::TestParamInfo<ChainEnd>& info) { return std::string(info.param.name); });
