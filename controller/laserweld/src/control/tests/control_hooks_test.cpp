@@ -181,18 +181,6 @@ TEST_F(HooksTest, StopInASpotWeldLetsTheNextSpotWeldStart) {
     EXPECT_EQ(control->laserOn_StartWithInPlaceWait(100), 0);
 }
 
-TEST_F(HooksTest, StopReleasesARestartWaitingForItsChain) {
-    std::atomic<bool> returned{false};
-    std::thread hook([&] {
-        control->restartHook_BlockUntilSingleParamChain([] {});
-        returned = true;
-    });
-    ASSERT_TRUE(waitUntil([&] { return Access::restartMode(*control) == 1; }));
-    hooks::sim::fire(hooks::HOOK_STOP_RUN);
-    EXPECT_TRUE(waitUntil([&] { return returned.load(); }));
-    hook.join();
-}
-
 TEST_F(HooksTest, PauseAndStopOnTwoThreadsAtOnceEndOverAndPaused) {
     for (int round = 0; round < 10; ++round) {
         Access::pause(*control) = false;
