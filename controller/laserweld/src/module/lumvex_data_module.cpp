@@ -1,0 +1,127 @@
+#include "module/lumvex_data_module.h"
+
+#include <mutex>
+#include <string>
+
+#include "g3log/g3log.h"
+#include "kc/json_file.h"
+#include "kemra/plain_data_object.h"
+#include "module/laser_weld_interface.h"
+#include "module/lumvex_data_def.h"
+#include "module/lumvex_data_services.h"
+#include "tarnel_api/service.h"
+
+namespace laserweld::services {
+
+const Service SERVICES[SERVICE_COUNT] = {
+    {"set_weld_setting_config", &setWeldSettingConfig},
+    {"set_weld_io_config", &setWeldIoConfig},
+    {"set_weld_curve_power_config", &setWeldCurvePowerConfig},
+    {"set_weld_curve_feed_config", &setWeldCurveFeedConfig},
+    {"set_weld_curve_dutycycle_config", &setWeldCurveDutycycleConfig},
+    {"set_weld_curve_frequency_config", &setWeldCurveFrequencyConfig},
+    {"set_weld_param_list_config", &setWeldParamListConfig},
+    {"set_weld_param_match_config", &setWeldParamMatchConfig},
+    {"set_weld_enable", &setWeldEnable},
+    {"compute_curve_config", &computeCurveConfig},
+    {"get_virtual_welding", &getVirtualWelding},
+    {"set_virtual_welding", &setVirtualWelding},
+    {"start_laserweld_monitor", &startLaserweldMonitor},
+    {"set_weld_manual_gas", &setWeldManualGas},
+    {"set_weld_retract_wire", &setWeldRetractWire},
+    {"set_weld_feed_wire", &setWeldFeedWire},
+    {"set_weld_red_light", &setWeldRedLight},
+};
+
+Json::Value answer(const Json::Value& code) {
+    Json::Value reply(Json::objectValue);
+    reply["return"] = code;
+    return reply;
+}
+
+void logReceive(const Json::Value& request) {
+    LOG(INFO) << "receive:" << kemra::JsonRef(request);
+}
+
+}  // namespace laserweld::services
+
+LaserWeldDataModule::LaserWeldDataModule() {
+    LOG(INFO) << "new LaserWeldDataModule";
+}
+
+void LaserWeldDataModule::init() {
+    using namespace laserweld;
+    LOG(INFO) << "LaserWeldDataModule init";
+    createValue<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
+    createValue<LaserWeldIOConfig>(WELD_IO_CONFIG);
+    createValue<LaserWeldCurve>(WELD_CURVE_CONFIG);
+    createValue<LaserWeldParameters>(WELD_PARAM_CONFIG);
+    createValue<LaserWeldParamMatch>(WELD_PARAM_MATCH);
+    createValue<LaserWeldMonitorData>(WELD_MONITOR_DATA);
+    createStatus("virtual_welding_status");
+    createStatus("weld_redlight_status");
+}
+
+void LaserWeldDataModule::idle() {
+    using namespace laserweld::services;
+    LOG(INFO) << "LaserWeldDataModule idle";
+    for (const Service& service : SERVICES)
+        tarnel_api::service::RegServiceAPI(SERVICE_GROUP, service.name, service.handler);
+    applySavedMainSwitch();
+}
+
+// Each value starts from its type's defaults; an object whose name is taken stays unbound.
+template <typename T>
+void LaserWeldDataModule::createValue(const char* name) {
+    auto object = std::make_shared<kemra::CustomDataObject<T>>(
+        name, T{}, [](const T& value) { return value.serialize(); },
+        [](const kemra::JsonRef& in, T& value) { return value.deserialize(in); });
+    if (!kemra::data::mgr().add(object)) {
+        LOG(WARN) << "LaserWeldDataModule " << name << " exists already, not bound";
+        return;
+    }
+    bindAndPersist(object);
+}
+
+void LaserWeldDataModule::createStatus(const char* local) {
+    auto object = std::make_shared<kemra::StandardDataObject<bool>>(name(local), false);
+    if (!kemra::data::mgr().add(object)) {
+        LOG(WARN) << "LaserWeldDataModule " << object->name() << " exists already, not bound";
+        return;
+    }
+    bindAndPersist(object);
+}
+
+// Loads the object from its file (a missing, empty or unparsable file leaves the defaults and
+// is not touched) and rewrites the whole file on every change event.
+void LaserWeldDataModule::bindAndPersist(const std::shared_ptr<kemra::DataObject>& object) {
+    bindData(object, true, false);
+    const std::string path = kc::pathOf(name(), object->name(), "json", "./module");
+    auto writing = std::make_shared<std::mutex>();
+    object->connect(kemra::EVENT_VALUE_CHANGED, this, [path, writing](kemra::Object& sender, int) {
+        auto* json = dynamic_cast<kemra::JsonInterface*>(&sender);
+        if (!json)
+            return;
+        // One write at a time, each of the value current when it runs, so that racing writers
+        // leave the file with the latest value.
+        std::lock_guard<std::mutex> lock(*writing);
+        kc::writeJson(path, json->serialize());
+    });
+}
+
+// With the switch off nothing is connected yet, so nothing is applied and no file is written.
+void LaserWeldDataModule::applySavedMainSwitch() {
+    auto settings =
+        kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
+    if (!settings || !settings->get().laser_main_enable)
+        return;
+    Iface_updateMainEnable(true);
+}
+
+kemra::Module* createLaserWeldDataModule() {
+    return new LaserWeldDataModule();
+}
+
+int laserWeldDataModuleVersion() {
+    return 1;
+}

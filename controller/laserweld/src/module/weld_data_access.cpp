@@ -1,0 +1,36 @@
+#include "module/weld_data_access.h"
+
+#include "g3log/g3log.h"
+
+namespace laserweld::data {
+
+void storeSettingsKeepingMainSwitch(kemra::TDataObject<LaserWeldSettingConfig>& object,
+                                    const LaserWeldSettingConfig& settings) {
+    const bool asked = settings.laser_main_enable;
+    const bool kept = object.modify([&settings](LaserWeldSettingConfig& value) {
+        const bool mainEnable = value.laser_main_enable;
+        value = settings;
+        value.laser_main_enable = mainEnable;
+        return mainEnable;
+    });
+    if (asked != kept) {
+        LOG(INFO) << "LaserWeldDataModule laser_main_enable stays " << (kept ? "true" : "false")
+                  << ", switched only by set_weld_enable";
+    }
+}
+
+bool readFlag(const kemra::JsonRef& in, bool* on) {
+    const Json::Value& value = in.value();
+    if (value.isNull()) {
+        *on = false;
+    } else if (value.isBool()) {
+        *on = value.asBool();
+    } else if (value.isNumeric()) {
+        *on = value.asDouble() != 0.0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace laserweld::data
