@@ -701,6 +701,8 @@ class LaserWeldControl {
     void weldRamp_DownTick(const WeldRampSpec& spec, double delta, int step_ms);
     void weldRamp_StartDownChannels(const RampDownPlan& plan);
     void weldRamp_Fail(const WeldRampSpec& spec, LaserWeldStep error_step, double value);
+    // ORs a channel bit into the step while the step is still in that ramp's phase.
+    void weldRamp_SetBit(LaserWeldStep bit);
 
     // ---- start-up checks, stick check, wire end, motion wake (wire) ----
     int m_laserCheckOutMs = 0;  // loop only, as every check counter below

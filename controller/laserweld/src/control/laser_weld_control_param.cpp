@@ -98,6 +98,12 @@ std::string sixDecimals(double value) {
     return text;
 }
 
+// The next value of an arc-end tick. An end value above the present one (a negative step) is
+// written at once and held: stepping on from there would climb past it.
+double rampDownNext(double current, double delta, double target) {
+    return delta < 0 ? target : std::max(target, current - delta);
+}
+
 int positiveOrZero(int ms) {
     return ms < 1 ? 0 : ms;
 }
@@ -849,7 +855,7 @@ void LaserWeldControl::weldRamp_StartRampUp() {
             LW_LOG(INFO) << "keep_feeding_speed =" << keep_feed;
             weldRamp_StartWireSpeedUp(ramp_ms, start_feed, keep_feed);
         } else {
-            step_Update(LASER_ON_LASER_RAMP_FEEDSPEED_OK);
+            weldRamp_SetBit(LASER_ON_LASER_RAMP_FEEDSPEED_OK);
         }
     } else if (recipe.ramp_mode_start == 1) {
         // The ramp follows the path; the outputs keep the start values of the laser-on flow.
@@ -902,7 +908,7 @@ void LaserWeldControl::weldRamp_StartUpChannel(const WeldRampSpec& spec, int ram
     if (ramp_ms < 1) {
         LW_LOG_AS(INFO, spec.start_fn) << spec.direct_log;
         spec.write(*this, target);
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         return;
     }
     int tick = spec.tick_ms;
@@ -926,7 +932,7 @@ void LaserWeldControl::weldRamp_UpTick(const WeldRampSpec& spec, double delta, i
     if (channel.remaining_ms.load() <= 0.0) {
         spec.write(*this, target);
         LW_LOG_AS(INFO, spec.step_fn) << spec.end_log;
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         return;
     }
     if (m_welding_motion_pause.load()) {
@@ -951,10 +957,23 @@ void LaserWeldControl::weldRamp_UpTick(const WeldRampSpec& spec, double delta, i
     }
     if (ret == MACHINE_RET_DISABLED) {
         LW_LOG_AS(INFO, spec.step_fn) << spec.end_log;
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         return;
     }
     weldRamp_Fail(spec, LASER_ON_LASER_RAMP_ERROR, written);
+}
+
+void LaserWeldControl::weldRamp_SetBit(LaserWeldStep bit) {
+    // A channel bit belongs to its ramp phase. Once an error stop, a stop or the laser-off tail
+    // has moved the step on, OR-ing it in would make a code of no phase (LASER_OVER | bit).
+    const uint16_t phase = bit & 0xF000;
+    const uint16_t step = m_step.load();
+    if (step < phase || step > (phase | 0x000E)) {
+        LW_LOG(INFO) << "ramp bit " << std::hex << static_cast<uint16_t>(bit)
+                     << " dropped, step=" << step << std::dec;
+        return;
+    }
+    step_Update(bit);
 }
 
 void LaserWeldControl::weldRamp_Fail(const WeldRampSpec& spec, LaserWeldStep error_step,
@@ -1029,12 +1048,12 @@ void LaserWeldControl::weldRamp_StartDownChannels(const RampDownPlan& plan) {
     weldRamp_StartDutyDown(plan.ramp_ms, plan.start_duty, plan.end_duty);
     weldRamp_StartFreqDown(plan.ramp_ms, plan.start_frequency, plan.end_frequency);
     if (!plan.ramp_wire) {
-        step_Update(LASER_OFF_RAMP_FEEDSPEED_OK);
+        weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }
     if (m_wire_feed_close.load()) {
         LW_LOG(INFO) << "skip weldRamp_StartWireSpeedDown, m_wire_feed_close true";
-        step_Update(LASER_OFF_RAMP_FEEDSPEED_OK);
+        weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }
     LW_LOG(WARN) << "keep_keep_speed = " << plan.start_wire
@@ -1072,7 +1091,7 @@ void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampSpec& spec, int r
     if (m_laserAdvanceClosed.load()) {
         channel.finish();
         spec.write(*this, 0.0);
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         LW_LOG_AS(INFO, spec.start_fn) << spec.skip_log;
         return;
     }
@@ -1080,7 +1099,7 @@ void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampSpec& spec, int r
     if (ramp_ms < 1) {
         LW_LOG_AS(INFO, spec.start_fn) << spec.direct_log;
         spec.write(*this, target);
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         return;
     }
     int tick = spec.tick_ms;
@@ -1098,7 +1117,7 @@ void LaserWeldControl::weldRamp_DownTick(const WeldRampSpec& spec, double delta,
     WeldRampChannel& channel = this->*spec.channel;
     if (m_laserAdvanceClosed.load()) {
         channel.finish();
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         LW_LOG_AS(INFO, spec.step_fn) << spec.abort_log;
         return;
     }
@@ -1111,10 +1130,10 @@ void LaserWeldControl::weldRamp_DownTick(const WeldRampSpec& spec, double delta,
     if (channel.remaining_ms.load() <= 0.0) {
         spec.write(*this, target);
         LW_LOG_AS(WARN, spec.step_fn) << spec.end_log;
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         return;
     }
-    const double next = std::max(target, channel.current.load() - delta);
+    const double next = rampDownNext(channel.current.load(), delta, target);
     const int ret = spec.write(*this, next);
     if (ret == MACHINE_RET_OK) {
         channel.current = next;
@@ -1124,7 +1143,7 @@ void LaserWeldControl::weldRamp_DownTick(const WeldRampSpec& spec, double delta,
     }
     if (ret == MACHINE_RET_DISABLED) {
         LW_LOG_AS(WARN, spec.step_fn) << spec.end_log;
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         return;
     }
     weldRamp_Fail(spec, LASER_OFF_RAMP_ERROR, next);
@@ -1134,7 +1153,7 @@ void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, do
     const unsigned batch = ++m_wireRampBatch;
     m_wireDownRamp.start(start, target, ramp_ms);
     if (m_wire_feed_close.load()) {
-        step_Update(LASER_OFF_RAMP_FEEDSPEED_OK);
+        weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         LW_LOG(INFO) << "weldRamp_StartWireSpeedDown skip, m_wire_feed_close true";
         return;
     }
@@ -1142,7 +1161,7 @@ void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, do
     if (ramp_ms < 1) {
         LW_LOG(INFO) << spec.direct_log;
         spec.write(*this, std::trunc(target));
-        step_Update(spec.bit);
+        weldRamp_SetBit(spec.bit);
         return;
     }
     int tick = spec.tick_ms;
@@ -1176,10 +1195,10 @@ void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int
     if (m_wireDownRamp.remaining_ms.load() <= 0.0) {
         spec.write(*this, std::trunc(target));
         LW_LOG(INFO) << "End";
-        step_Update(LASER_OFF_RAMP_FEEDSPEED_OK);
+        weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }
-    const double next = std::max(target, m_wireDownRamp.current.load() - delta);
+    const double next = rampDownNext(m_wireDownRamp.current.load(), delta, target);
     const double written = std::trunc(next);
     const int ret = spec.write(*this, written);
     if (ret == MACHINE_RET_OK) {
@@ -1192,7 +1211,7 @@ void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int
     }
     if (ret == MACHINE_RET_DISABLED) {
         LW_LOG(INFO) << "End";
-        step_Update(LASER_OFF_RAMP_FEEDSPEED_OK);
+        weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }
     weldRamp_Fail(spec, LASER_OFF_RAMP_ERROR, written);
