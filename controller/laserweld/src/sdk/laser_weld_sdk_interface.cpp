@@ -1,0 +1,409 @@
+#include "sdk/laser_weld_sdk_interface.h"
+
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "control/laser_weld_control.h"
+#include "g3log/g3log.h"
+#include "kc/command.h"
+#include "kemra/plain_data_object.h"
+#include "kx/sdk.h"
+#include "module/laser_weld_interface.h"
+#include "module/lumvex_data_def.h"
+#include "module/weld_data_access.h"
+#include "tarnel_api/user_log.h"
+
+namespace laserweld::sdk {
+namespace {
+
+using tarnel_api::user_log::ReportUserLogAPI;
+
+constexpr int USER_LOG_BUSY = 1000002;
+constexpr int USER_LOG_FUNC_NOT_ENABLED = 1004102;
+constexpr int USER_LOG_UNKNOWN_DATA = 1004108;
+constexpr int USER_LOG_BAD_WAIT = 1004118;
+constexpr int LONGEST_IN_PLACE_WAIT_MS = 5000;
+
+struct Command {
+    const char* name;
+    kx::sdk::InputParser parser;
+    kemra::CommandObject::Procedure procedure;
+};
+
+void logReceive(const char* command, const Json::Value& input) {
+    LOG(INFO) << "laser_weld_sdk." << command << " receive:" << kemra::JsonRef(input);
+}
+
+void reportBusy(const char* key) {
+    ReportUserLogAPI(USER_LOG_BUSY, key, "");
+}
+
+// The input the generic parser kept, or null.
+Json::Value inputOf(kemra::CommandObject* command) {
+    auto kept =
+        std::dynamic_pointer_cast<kemra::TDataObject<Json::Value>>(command->data().get("_input"));
+    return kept ? kept->get() : Json::Value();
+}
+
+// The JSON answer of a query command.
+kemra::Result withData(Json::Value value) {
+    return kemra::Result(SDK_OK,
+                         std::make_shared<kemra::StandardDataObject<Json::Value>>("", value));
+}
+
+// Toward zero, saturating at the int range; NaN gives 0.
+int truncated(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+// The payload of a configuration command: under `key` when the input has it, else the input.
+Json::Value wrappedPayload(const Json::Value& input, const char* key) {
+    if (kemra::JsonRef(input).has(key))
+        return input;
+    Json::Value payload(Json::objectValue);
+    payload[key] = input;
+    return payload;
+}
+
+kemra::JsonRef bareOrUnder(const Json::Value& input, const char* key) {
+    const kemra::JsonRef in(input);
+    return in.has(key) ? in.at(key) : in;
+}
+
+// A manual wire action; only starting one is refused while the program runs, so a feed
+// started before the program can always be stopped.
+int manualWire(const Json::Value& input, const char* command, const char* legacyKey,
+               const char* busyKey, int (*action)(const bool&)) {
+    logReceive(command, input);
+    bool on = false;
+    if (!readEnableFlag(kemra::JsonRef(input), legacyKey, &on))
+        return SDK_UNREADABLE;
+    if (on && Iface_step_IsLaserOn()) {
+        reportBusy(busyKey);
+        return SDK_REFUSED;
+    }
+    return action(on) ? SDK_OK : SDK_NOT_DONE;
+}
+
+// "process_name" (default "LsData1") and "in_place_wait_ms" (-1 when absent); false when one
+// of them cannot be read.
+bool readLaserOnArgs(const Json::Value& input, std::string* process, int* waitMs) {
+    const kemra::JsonRef in(input);
+    try {
+        *process = in.at("process_name").toString("LsData1");
+        *waitMs = in.has("in_place_wait_ms") ? in.at("in_place_wait_ms").toInt(0) : -1;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+int startLaser(int waitMs) {
+    int started = 0;
+    if (waitMs < 0) {
+        Iface_weldState_Enter();
+        started = Iface_laserOn_Start();
+    } else if (waitMs > LONGEST_IN_PLACE_WAIT_MS) {
+        ReportUserLogAPI(USER_LOG_BAD_WAIT, "1004118.ArgError.LaserOnWait", std::to_string(waitMs));
+        return SDK_BAD_ARGUMENT;
+    } else {
+        started = Iface_laserOn_StartWithInPlaceWait(static_cast<unsigned>(waitMs));
+    }
+    return started == 0 ? SDK_OK : SDK_REFUSED;
+}
+
+// A restart after this makes no retract move along an earlier weld move.
+void clearRestartRecord() {
+    LaserWeldControl::GetInstance()->restartRecord_ClearCmdHash();
+}
+
+kemra::Result byCode(int code) {
+    return kemra::Result(code);
+}
+
+const Command* commands() {
+    static const kx::sdk::InputParser json = kx::sdk::reg::cip<Json::Value>();
+    static const Command table[] = {
+        {"set_process_param", json, &cmd_SetProcessParam},
+        {"set_setting", json, &cmd_SetSetting},
+        {"get_status", json, &cmd_GetStatus},
+        {"set_virtual_welding", json, &cmd_SetVirtualWelding},
+        {"get_virtual_welding", json, &cmd_GetVirtualWelding},
+        {"set_red_light", json, &cmd_SetRedLight},
+        {"set_feed_wire", json, &cmd_SetFeedWire},
+        {"set_retract_wire", json, &cmd_SetRetractWire},
+        {"set_manual_gas", json, &cmd_SetManualGas},
+        {"laser_on", json, &cmd_LaserOn},
+        {"laser_off", json, &cmd_LaserOff},
+        {"ls_para_match", json, &cmd_LsParaMatch},
+        {"ls_para_match_off", json, &cmd_LsParaMatchOff},
+        {"lsmovel", &lsMoveLInputParser, &handleLsMoveL},
+        {nullptr, nullptr, nullptr},
+    };
+    return table;
+}
+
+}  // namespace
+
+void RegisterCommands(kx::Module* module) {
+    if (!module) {
+        LOG(ERROR) << "laser_weld_sdk RegisterCommands: module is null";
+        return;
+    }
+    for (const Command* command = commands(); command->name; ++command) {
+        const std::string name = module->name(command->name);
+        kx::sdk::registerCip(name, command->parser);
+        kc::registerCommand(module, name, command->procedure);
+    }
+    LOG(INFO) << "laser_weld_sdk commands registered (set_*/get_status/laser_on/laser_off/"
+                 "ls_para_match*/lsmovel via MotionCmdAPI)";
+}
+
+bool readEnableFlag(const kemra::JsonRef& input, const char* legacyKey, bool* on) {
+    if (input.has("enable"))
+        return data::readFlag(input.at("enable"), on);
+    if (legacyKey && input.has(legacyKey))
+        return data::readFlag(input.at(legacyKey), on);
+    *on = input.value().isBool() && input.value().asBool();
+    return true;
+}
+
+kemra::Result buildLaserWeldStatus() {
+    const bool busy = Iface_step_IsLaserOn();
+    Json::Value status(Json::objectValue);
+    status["state"] = busy ? "welding" : "idle";
+    status["laser_on"] = busy;
+    status["virtual_welding"] = Iface_IsVirtualWelding();
+    auto redLight = kemra::dataObject<bool>(WELD_REDLIGHT_STATUS);
+    status["red_light"] = redLight && redLight->get();
+    if (auto monitor = kemra::dataObject<LaserWeldMonitorData>(WELD_MONITOR_DATA)) {
+        const LaserWeldMonitorData values = monitor->get();
+        status["laser_power"] = truncated(values.laser_power);
+        status["frequency"] = truncated(values.laser_frequency);
+        status["duty_cycle"] = truncated(values.laser_dutycycle);
+        status["wire_speed"] = values.laser_wirespeed;
+        status["weld_speed"] = values.laser_weldspeed;
+    }
+    return withData(status);
+}
+
+int handleSetProcessParam(const Json::Value& input) {
+    logReceive("set_process_param", input);
+    auto object = kemra::dataObject<LaserWeldParameters>(WELD_PARAM_CONFIG);
+    if (!object)
+        return SDK_NO_OBJECT;
+    const Json::Value payload = wrappedPayload(input, "set_weld_param_list_config");
+    const kemra::JsonRef in(payload);
+    if (!data::replaceIfRead(*object,
+                             [&](LaserWeldParameters& sets) { return sets.fromCommand(in); })) {
+        return SDK_UNREADABLE;
+    }
+    object->trigger(kemra::EVENT_VALUE_CHANGED);
+    return SDK_OK;
+}
+
+int handleSetSetting(const Json::Value& input) {
+    logReceive("set_setting", input);
+    auto object = kemra::dataObject<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
+    if (!object)
+        return SDK_NO_OBJECT;
+    LaserWeldSettingConfig settings;
+    if (!settings.deserialize(bareOrUnder(input, "set_weld_setting_config")))
+        return SDK_UNREADABLE;
+    data::storeSettingsKeepingMainSwitch(*object, settings);
+    object->trigger(kemra::EVENT_VALUE_CHANGED);
+    return SDK_OK;
+}
+
+int handleSetVirtualWelding(const Json::Value& input) {
+    logReceive("set_virtual_welding", input);
+    if (Iface_step_IsLaserOn()) {
+        reportBusy("1000002.phtybtn.SetVirtualWeld");
+        return SDK_REFUSED;
+    }
+    bool on = false;
+    if (!readEnableFlag(kemra::JsonRef(input), "set_virtual_welding", &on))
+        return SDK_UNREADABLE;
+    auto status = kemra::dataObject<bool>(VIRTUAL_WELDING_STATUS);
+    if (!status)
+        return SDK_NO_OBJECT;
+    status->set(on);
+    status->trigger(kemra::EVENT_VALUE_CHANGED);
+    return SDK_OK;
+}
+
+int handleSetRedLight(const Json::Value& input) {
+    logReceive("set_red_light", input);
+    if (Iface_step_IsLaserOn()) {
+        reportBusy("1000002.phtybtn.RedLight");
+        return SDK_REFUSED;
+    }
+    bool on = false;
+    if (!readEnableFlag(kemra::JsonRef(input), "set_weld_red_light", &on))
+        return SDK_UNREADABLE;
+    // Without its status the light would be switched from a value nobody can read back.
+    auto status = kemra::dataObject<bool>(WELD_REDLIGHT_STATUS);
+    if (!status)
+        return SDK_NO_OBJECT;
+    status->set(on);
+    status->trigger(kemra::EVENT_VALUE_CHANGED);
+    Iface_phybtn_RedLight();
+    return SDK_OK;
+}
+
+int handleSetFeedWire(const Json::Value& input) {
+    return manualWire(input, "set_feed_wire", "set_weld_feed_wire", "1000002.phtybtn.FeedWire",
+                      &Iface_phybtn_FeedWire);
+}
+
+int handleSetRetractWire(const Json::Value& input) {
+    return manualWire(input, "set_retract_wire", "set_weld_retract_wire",
+                      "1000002.phtybtn.RetractWire", &Iface_phybtn_RetractWire);
+}
+
+int handleSetManualGas(const Json::Value& input) {
+    logReceive("set_manual_gas", input);
+    if (Iface_step_IsLaserOn()) {
+        reportBusy("1000002.phtybtn.StartGas");
+        return SDK_REFUSED;
+    }
+    return Iface_phybtn_StartGas() ? SDK_OK : SDK_NOT_DONE;
+}
+
+int handleLaserOn(const Json::Value& input) {
+    logReceive("laser_on", input);
+    std::string process;
+    int waitMs = -1;
+    if (!readLaserOnArgs(input, &process, &waitMs))
+        return SDK_UNREADABLE;
+    clearRestartRecord();
+    SetLaserWeldID(process);
+    if (Iface_weldState_IsStepRunning()) {
+        LOG(INFO) << "laser_weld_sdk.laser_on IsStepRunning, skip";
+        return SDK_OK;
+    }
+    if (!Iface_checkLaserDataID()) {
+        ReportUserLogAPI(USER_LOG_UNKNOWN_DATA, "1004108.LaserCheck7", process);
+        return SDK_BAD_ARGUMENT;
+    }
+    if (Iface_IsVirtualWelding())
+        return SDK_OK;
+    if (!Iface_IsFuncEnabled()) {
+        ReportUserLogAPI(USER_LOG_FUNC_NOT_ENABLED, "1004102.FuncNotEnable", "LaserOn");
+        return SDK_REFUSED;
+    }
+    return startLaser(waitMs);
+}
+
+int handleLaserOff(const Json::Value& input) {
+    logReceive("laser_off", input);
+    clearRestartRecord();
+    Iface_weldState_Exit();
+    if (Iface_lsParamMatch_IsOn()) {
+        setPowerDataID("");
+        Iface_lsParamMatch_Off();
+    }
+    if (Iface_weldState_IsStepRunning()) {
+        LOG(INFO) << "laser_weld_sdk.laser_off IsStepRunning, skip";
+        return SDK_OK;
+    }
+    if (Iface_IsVirtualWelding())
+        return SDK_OK;
+    if (!Iface_IsFuncEnabled()) {
+        ReportUserLogAPI(USER_LOG_FUNC_NOT_ENABLED, "1004102.FuncNotEnable", "LaserOff");
+        return SDK_REFUSED;
+    }
+    if (!Iface_checkLaserDataID()) {
+        LOG(WARN) << "laser_weld_sdk.laser_off CheckLaserWeldID miss, skip";
+        return SDK_OK;
+    }
+    return Iface_laserOff_Start() == 0 ? SDK_OK : SDK_REFUSED;
+}
+
+int handleLsParaMatch(const Json::Value& input) {
+    logReceive("ls_para_match", input);
+    std::string table;
+    try {
+        table = kemra::JsonRef(input).at("process_name").toString("LsData1");
+    } catch (const std::exception&) {
+        return SDK_UNREADABLE;
+    }
+    setPowerDataID(table);
+    if (!Iface_powerMatch_HasDataID()) {
+        ReportUserLogAPI(USER_LOG_UNKNOWN_DATA, "1004108.LaserCheck7", table);
+        return SDK_BAD_ARGUMENT;
+    }
+    Iface_lsParamMatch_On();
+    return SDK_OK;
+}
+
+int handleLsParaMatchOff() {
+    LOG(INFO) << "laser_weld_sdk.ls_para_match_off";
+    setPowerDataID("");
+    Iface_lsParamMatch_Off();
+    return SDK_OK;
+}
+
+kemra::Result cmd_SetProcessParam(kemra::CommandObject* command) {
+    return byCode(handleSetProcessParam(inputOf(command)));
+}
+
+kemra::Result cmd_SetSetting(kemra::CommandObject* command) {
+    return byCode(handleSetSetting(inputOf(command)));
+}
+
+kemra::Result cmd_GetStatus(kemra::CommandObject* /*command*/) {
+    return buildLaserWeldStatus();
+}
+
+kemra::Result cmd_SetVirtualWelding(kemra::CommandObject* command) {
+    return byCode(handleSetVirtualWelding(inputOf(command)));
+}
+
+kemra::Result cmd_GetVirtualWelding(kemra::CommandObject* /*command*/) {
+    Json::Value answer(Json::objectValue);
+    answer["virtual_welding"] = Iface_IsVirtualWelding();
+    return withData(answer);
+}
+
+kemra::Result cmd_SetRedLight(kemra::CommandObject* command) {
+    return byCode(handleSetRedLight(inputOf(command)));
+}
+
+kemra::Result cmd_SetFeedWire(kemra::CommandObject* command) {
+    return byCode(handleSetFeedWire(inputOf(command)));
+}
+
+kemra::Result cmd_SetRetractWire(kemra::CommandObject* command) {
+    return byCode(handleSetRetractWire(inputOf(command)));
+}
+
+kemra::Result cmd_SetManualGas(kemra::CommandObject* command) {
+    return byCode(handleSetManualGas(inputOf(command)));
+}
+
+kemra::Result cmd_LaserOn(kemra::CommandObject* command) {
+    return byCode(handleLaserOn(inputOf(command)));
+}
+
+kemra::Result cmd_LaserOff(kemra::CommandObject* command) {
+    return byCode(handleLaserOff(inputOf(command)));
+}
+
+kemra::Result cmd_LsParaMatch(kemra::CommandObject* command) {
+    return byCode(handleLsParaMatch(inputOf(command)));
+}
+
+kemra::Result cmd_LsParaMatchOff(kemra::CommandObject* /*command*/) {
+    return byCode(handleLsParaMatchOff());
+}
+
+}  // namespace laserweld::sdk
