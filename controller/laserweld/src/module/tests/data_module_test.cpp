@@ -1,0 +1,267 @@
+// The data module: its objects and defaults, loading and saving the files, the registered
+// services, the saved main switch, and a restart that reloads exactly what was saved.
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "json_text.h"
+#include "kc/json_file.h"
+#include "kemra/module.h"
+#include "services_fixture.h"
+#include "tarnel_api/io.h"
+#include "tarnel_api/service.h"
+
+namespace laserweld::test {
+namespace {
+
+class DataModuleTest : public ServicesTest {};
+
+TEST_F(DataModuleTest, StartsWithTheDefaultsAndWritesNoFile) {
+    EXPECT_EQ(kemra::data::mgr().names(),
+              std::vector<std::string>(std::begin(OBJECTS), std::end(OBJECTS)));
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(),
+              LaserWeldSettingConfig{}.serialize());
+    EXPECT_EQ(value<LaserWeldIOConfig>(WELD_IO_CONFIG).serialize(),
+              LaserWeldIOConfig{}.serialize());
+    const LaserWeldCurve curve = value<LaserWeldCurve>(WELD_CURVE_CONFIG);
+    EXPECT_EQ(curve.laser_power_node, 0);
+    EXPECT_EQ(curve.power_nodes_data, LaserWeldCurve{}.power_nodes_data);
+    EXPECT_EQ(curve.feed_nodes_data.size(), 3u);
+    EXPECT_TRUE(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.empty());
+    EXPECT_TRUE(value<LaserWeldParamMatch>(WELD_PARAM_MATCH).param_match.empty());
+    EXPECT_EQ(value<LaserWeldMonitorData>(WELD_MONITOR_DATA).serialize(),
+              LaserWeldMonitorData{}.serialize());
+    EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS));
+    EXPECT_FALSE(value<bool>(WELD_REDLIGHT_STATUS));
+    for (const char* name : OBJECTS)
+        EXPECT_EQ(fileText(name), "<none>") << name;
+    EXPECT_TRUE(log.contains("new LaserWeldDataModule"));
+    EXPECT_TRUE(log.contains("LaserWeldDataModule init"));
+    EXPECT_TRUE(log.contains("LaserWeldDataModule idle"));
+}
+
+TEST_F(DataModuleTest, StatusValuesCarryTheModuleName) {
+    EXPECT_EQ(std::string(VIRTUAL_WELDING_STATUS), "laser_weld_data.virtual_welding_status");
+    EXPECT_NE(kemra::dataObject<bool>(VIRTUAL_WELDING_STATUS), nullptr);
+    EXPECT_NE(kemra::dataObject<bool>(WELD_REDLIGHT_STATUS), nullptr);
+    EXPECT_EQ(filePath(VIRTUAL_WELDING_STATUS),
+              m_root.path() + "/laser_weld_data/laser_weld_data.virtual_welding_status.json");
+}
+
+TEST_F(DataModuleTest, RegistersTheSeventeenServicesInOrder) {
+    const std::vector<std::string> expected{"set_weld_setting_config",
+                                            "set_weld_io_config",
+                                            "set_weld_curve_power_config",
+                                            "set_weld_curve_feed_config",
+                                            "set_weld_curve_dutycycle_config",
+                                            "set_weld_curve_frequency_config",
+                                            "set_weld_param_list_config",
+                                            "set_weld_param_match_config",
+                                            "set_weld_enable",
+                                            "compute_curve_config",
+                                            "get_virtual_welding",
+                                            "set_virtual_welding",
+                                            "start_laserweld_monitor",
+                                            "set_weld_manual_gas",
+                                            "set_weld_retract_wire",
+                                            "set_weld_feed_wire",
+                                            "set_weld_red_light"};
+    std::vector<std::string> names;
+    for (const auto& [group, name] : tarnel_api::service::sim::services()) {
+        EXPECT_EQ(group, "Lumvara");
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(DataModuleTest, LoadsEachObjectFromItsFile) {
+    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(parseJson(R"({"laser_power": 4321})")));
+    writeFile(WELD_MONITOR_DATA, R"({"get_laser_power": 321.5})");
+    writeFile(VIRTUAL_WELDING_STATUS, "true");
+    writeFile(WELD_REDLIGHT_STATUS, "true");
+    restart();
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 4321);
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).pre_gas_time, 0);
+    EXPECT_EQ(value<LaserWeldMonitorData>(WELD_MONITOR_DATA).laser_power, 321.5);
+    EXPECT_TRUE(value<bool>(VIRTUAL_WELDING_STATUS));
+    EXPECT_TRUE(value<bool>(WELD_REDLIGHT_STATUS));
+    EXPECT_FALSE(welderConnected());  // the red light is not applied at start either
+}
+
+// A crash while the file was written by another tool, or a file emptied by hand: the defaults
+// are used and the file stays for inspection until the next save replaces it whole.
+TEST_F(DataModuleTest, UnusableFilesGiveTheDefaultsAndStayUntilTheNextSave) {
+    for (const char* text : {"", "{\"laser_power\": 12", "{}", "[]", "null", "\x01garbage"}) {
+        writeFile(WELD_SETTING_CONFIG, text);
+        writeFile(VIRTUAL_WELDING_STATUS, text);
+        writeFile(WELD_CURVE_CONFIG, text);
+        restart();
+        EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(),
+                  LaserWeldSettingConfig{}.serialize())
+            << text;
+        EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS)) << text;
+        EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data,
+                  LaserWeldCurve{}.power_nodes_data)
+            << text;
+        for (const char* name : {WELD_SETTING_CONFIG, VIRTUAL_WELDING_STATUS, WELD_CURVE_CONFIG})
+            EXPECT_EQ(fileText(name), text) << name;
+    }
+    EXPECT_EQ(returnOf("set_virtual_welding", true), 0);
+    EXPECT_EQ(kc::readJson(filePath(VIRTUAL_WELDING_STATUS)), Json::Value(true));
+}
+
+TEST_F(DataModuleTest, StatusFileOfAnotherKindIsIgnored) {
+    writeFile(VIRTUAL_WELDING_STATUS, "1");
+    writeFile(WELD_REDLIGHT_STATUS, R"({"on": true})");
+    restart();
+    EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS));
+    EXPECT_FALSE(value<bool>(WELD_REDLIGHT_STATUS));
+}
+
+TEST_F(DataModuleTest, SavedMainSwitchConnectsTheWelder) {
+    LaserWeldSettingConfig settings;
+    settings.laser_main_enable = true;
+    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(settings.serialize()));
+    restart();
+    EXPECT_TRUE(welderConnected());
+    EXPECT_TRUE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+    EXPECT_EQ(kc::readJson(filePath(WELD_SETTING_CONFIG)), settings.serialize());
+
+    settings.laser_main_enable = false;
+    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(settings.serialize()));
+    restart();
+    EXPECT_FALSE(welderConnected());
+}
+
+TEST_F(DataModuleTest, FailedConnectionAtStartSwitchesOffAndSaves) {
+    LaserWeldSettingConfig settings;
+    settings.laser_main_enable = true;
+    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(settings.serialize()));
+    tarnel_api::io::sim::loadBoard(parseJson(R"({"signals": {"DO": {"DO_9": false}}})"));
+    restart();
+    EXPECT_FALSE(welderConnected());
+    EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+    EXPECT_FALSE(kc::readJson(filePath(WELD_SETTING_CONFIG))["laser_main_enable"].asBool());
+}
+
+TEST_F(DataModuleTest, EveryChangeEventRewritesTheWholeFile) {
+    for (const char* name : OBJECTS) {
+        kemra::d(name)->trigger(kemra::EVENT_VALUE_CHANGED);
+        auto* json = dynamic_cast<kemra::JsonInterface*>(kemra::d(name).get());
+        EXPECT_EQ(kc::readJson(filePath(name)), json->serialize()) << name;
+        std::filesystem::remove(filePath(name));
+        kemra::d(name)->trigger(kemra::EVENT_VALUE_CHANGED);
+        EXPECT_NE(fileText(name), "<none>") << name;
+    }
+}
+
+// A settings value whose members all carry the same number.
+LaserWeldSettingConfig uniform(int k) {
+    LaserWeldSettingConfig v;
+    for (int* m :
+         {&v.laser_comm_type, &v.laser_power, &v.feedback_delay, &v.pre_gas_time, &v.delay_off_time,
+          &v.detection_delay, &v.manual_gas_time, &v.retraction_distance, &v.retraction_speed,
+          &v.detection_time, &v.wire_feeder_comm_type, &v.max_feed_speed, &v.manual_feed_speed,
+          &v.manual_retract_speed, &v.wire_feedback_detection, &v.laser_check_out_time}) {
+        *m = k;
+    }
+    return v;
+}
+
+TEST_F(DataModuleTest, RacingWritersLeaveTheFileWithTheLatestValue) {
+    constexpr int WRITERS = 4;
+    constexpr int ROUNDS = 25;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w) {
+        writers.emplace_back([w] {
+            for (int r = 0; r < ROUNDS; ++r) {
+                auto settings = kemra::dataObject<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
+                settings->set(uniform(w * ROUNDS + r));
+                settings->trigger(kemra::EVENT_VALUE_CHANGED);
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    const Json::Value stored = value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize();
+    EXPECT_EQ(kc::readJson(filePath(WELD_SETTING_CONFIG)), stored);
+    EXPECT_EQ(uniform(stored["laser_power"].asInt()).serialize(), stored);
+}
+
+TEST_F(DataModuleTest, ObjectWhoseNameIsTakenIsNeitherLoadedNorSaved) {
+    stopModules();
+    auto foreign = std::make_shared<kemra::TDataObject<LaserWeldIOConfig>>(WELD_IO_CONFIG);
+    ASSERT_TRUE(kemra::data::mgr().add(foreign));
+    writeFile(WELD_IO_CONFIG, R"({"laser_enable_port": "DO_5"})");
+    startModules();
+    EXPECT_EQ(kemra::d(WELD_IO_CONFIG), foreign);
+    EXPECT_EQ(foreign->get().laser_enable_port, "DO_1");
+    foreign->trigger(kemra::EVENT_VALUE_CHANGED);
+    EXPECT_EQ(fileText(WELD_IO_CONFIG), R"({"laser_enable_port": "DO_5"})");
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 3000);
+}
+
+// Everything the pendant can save, saved through the services; a restart reloads exactly that.
+TEST_F(DataModuleTest, RestartReloadsExactlyWhatWasSaved) {
+    EXPECT_EQ(
+        returnOf("set_weld_setting_config", parseJson(R"({"laser_power": 2500, "pre_gas_time": 120,
+                                     "manual_gas_time": 800, "feeder_enable": true,
+                                     "max_feed_speed": 150, "manual_feed_speed": 12})")),
+        0);
+    Json::Value io = LaserWeldIOConfig{}.serialize();
+    for (const auto& [key, value] : {std::pair<const char*, Json::Value>{"power_enabled", true},
+                                     {"power_port", "AO_1"},
+                                     {"red_light_enabled", true},
+                                     {"red_light_port", "DO_3"},
+                                     {"laser_enable_type", 2},
+                                     {"laser_enable_port", "R_FLAGS"},
+                                     {"laser_enable_bias", 4}}) {
+        io[key] = value;
+    }
+    EXPECT_EQ(returnOf("set_weld_io_config", io), 0);
+    EXPECT_EQ(returnOf("set_weld_curve_power_config", parseJson(R"({"laser_power_node": 3,
+                                     "power_nodes_data": [[1, 500], [3, 1500], [5, 2500]]})")),
+              0);
+    EXPECT_EQ(returnOf("set_weld_curve_feed_config", parseJson(R"({"laser_feed_node": 2,
+                                     "feed_nodes_data": [[100, 5], [900, 45]]})")),
+              "0");
+    EXPECT_EQ(returnOf("set_weld_curve_dutycycle_config", parseJson(R"({"laser_dutycycle_node": 2,
+                                     "dutycycle_nodes_data": [[0.5, 5], [9.5, 95]]})")),
+              "0");
+    EXPECT_EQ(returnOf("set_weld_curve_frequency_config", parseJson(R"({"laser_frequency_node": 2,
+                                     "frequency_nodes_data": [[10, 100], [20, 200]]})")),
+              "0");
+    EXPECT_EQ(returnOf("set_weld_param_list_config",
+                       parseJson(R"({"LsData1": {"LsDataID": "LsData1", "Tips": "root pass",
+                                                 "welding_speed": 15, "laser_power_weld": 1800},
+                                     "LsData30": {"LsDataID": "LsData30"}})")),
+              "0");
+    EXPECT_EQ(returnOf("set_weld_param_match_config",
+                       parseJson(R"({"PowerData1": {"PowerDataID": "PowerData1",
+                                                    "power_enable": true,
+                                                    "power_data": [[5, 800, 100, 50],
+                                                                   [20, 1600, 200, 80]]}})")),
+              0);
+    EXPECT_EQ(returnOf("set_virtual_welding", true), 0);
+    EXPECT_EQ(returnOf("set_weld_red_light", true), 0);
+    switchWeldingOn();
+    ASSERT_TRUE(welderConnected());
+
+    const Snapshot saved = snapshot();
+    for (const char* name : OBJECTS) {
+        if (std::string(name) != WELD_MONITOR_DATA) {
+            EXPECT_EQ(kc::readJson(filePath(name)), saved.values.at(name)) << name;
+        }
+    }
+    restart();
+    EXPECT_TRUE(welderConnected());
+    EXPECT_EQ(snapshot(), saved);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(m_root.path() + "/laser_weld_data"))
+        EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
+}
+
+}  // namespace
+}  // namespace laserweld::test

@@ -1,0 +1,137 @@
+#include "services_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "hardware/welding_machine_manager.h"
+#include "kc/json_file.h"
+#include "kemra/module.h"
+#include "module/laser_weld_interface.h"
+#include "module/laser_weld_sdk_module.h"
+#include "module/lumvex_data_module.h"
+#include "module/lumvex_data_services.h"
+#include "tarnel_api/io.h"
+#include "tarnel_api/motion_cmd.h"
+#include "tarnel_api/service.h"
+#include "tarnel_api/states.h"
+#include "tarnel_api/tl_task.h"
+#include "tarnel_api/user_log.h"
+
+namespace laserweld::test {
+namespace {
+
+void clearStandIns() {
+    tarnel_api::tl_task::sim::clear();
+    tarnel_api::states::sim::clear();
+    tarnel_api::user_log::sim::clear();
+    tarnel_api::motion_cmd::sim::clear();
+    tarnel_api::motion_cmd::sim::setBackend(nullptr);
+}
+
+void dropMachines() {
+    WeldingMachineManager::instance()->deleteWeldMachine();
+    WeldingMachineManager::instance()->deleteWireMachine();
+}
+
+// What one test leaves in the process-wide control core and the next must not see.
+void resetControlCore() {
+    Iface_weldState_Exit();
+    setPowerDataID("");
+    Iface_lsParamMatch_Off();
+    SetLaserWeldID("");
+}
+
+}  // namespace
+
+const char* const ServicesTest::OBJECTS[8] = {
+    WELD_SETTING_CONFIG, WELD_IO_CONFIG,    WELD_CURVE_CONFIG,      WELD_PARAM_CONFIG,
+    WELD_PARAM_MATCH,    WELD_MONITOR_DATA, VIRTUAL_WELDING_STATUS, WELD_REDLIGHT_STATUS,
+};
+
+void ServicesTest::SetUp() {
+    clearStandIns();
+    std::string error;
+    ASSERT_TRUE(tarnel_api::io::sim::loadBoardFile(LASER_CELL_BOARD, &error)) << error;
+    kemra::moduleCreator().emplace(LASER_WELD_DATA_MODULE, &createLaserWeldDataModule);
+    kemra::moduleCreator().emplace("laser_weld_sdk", &createLaserWeldSdkModule);
+    startModules();
+}
+
+void ServicesTest::TearDown() {
+    stopModules();
+    resetControlCore();
+    clearStandIns();
+    tarnel_api::io::sim::loadBoard(Json::Value(Json::objectValue));
+}
+
+void ServicesTest::startModules() {
+    for (const char* name : {LASER_WELD_DATA_MODULE, "laser_weld_sdk"}) {
+        kemra::Module* module = kemra::entry::createModule(name);
+        ASSERT_NE(module, nullptr) << name;
+        module->init();
+    }
+    for (const char* name : {LASER_WELD_DATA_MODULE, "laser_weld_sdk"})
+        kemra::entry::module(name)->idle();
+}
+
+void ServicesTest::stopModules() {
+    kemra::entry::destroyModules();
+    kemra::data::mgr().clear();
+    tarnel_api::service::sim::clear();
+    kx::sdk::sim::clear();
+    dropMachines();
+}
+
+Json::Value ServicesTest::service(const std::string& name, const Json::Value& payload) {
+    Json::Value request(Json::objectValue);
+    request[name] = payload;
+    return serviceRequest(name, request);
+}
+
+Json::Value ServicesTest::serviceRequest(const std::string& name, const Json::Value& request) {
+    Json::Value answer;
+    tarnel_api::service::sim::call(services::SERVICE_GROUP, name, request, answer);
+    return answer;
+}
+
+kx::sdk::sim::Call ServicesTest::command(const std::string& name, const Json::Value& input) {
+    return kx::sdk::sim::call("laser_weld_sdk." + name, input);
+}
+
+std::string ServicesTest::filePath(const std::string& object) {
+    return kc::pathOf(LASER_WELD_DATA_MODULE, object, "json", "./module");
+}
+
+std::string ServicesTest::fileText(const std::string& object) {
+    std::ifstream in(filePath(object), std::ios::binary);
+    if (!in)
+        return "<none>";
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void ServicesTest::writeFile(const std::string& object, const std::string& text) {
+    kc::writeJson(filePath(object), Json::Value());  // makes the folder
+    std::ofstream(filePath(object), std::ios::binary | std::ios::trunc) << text;
+}
+
+Snapshot ServicesTest::snapshot() {
+    Snapshot shot;
+    for (const char* name : OBJECTS) {
+        auto* json = dynamic_cast<kemra::JsonInterface*>(kemra::d(name).get());
+        shot.values[name] = json ? json->serialize() : Json::Value("<missing>");
+        shot.files[name] = fileText(name);
+    }
+    return shot;
+}
+
+void ServicesTest::switchWeldingOn() {
+    ASSERT_EQ(returnOf("set_weld_enable", "TRUE"), Json::Value(true));
+}
+
+bool ServicesTest::welderConnected() {
+    return !WeldingMachineManager::instance()->getWelder()->isEmpty();
+}
+
+}  // namespace laserweld::test

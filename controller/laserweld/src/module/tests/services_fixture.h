@@ -1,0 +1,91 @@
+#pragma once
+// The data module (and the SDK module) started as the runtime starts them, over a fresh module
+// folder, the laser-cell IO board and quiet runtime stand-ins; with helpers that call the
+// services and commands and look at the stored configuration and its files.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "g3log/capture.h"
+#include "kemra/data_object.h"
+#include "kx/sdk.h"
+#include "module/lumvex_data_def.h"
+#include "weld_data_objects.h"
+
+namespace laserweld::test {
+
+// The eight objects of the data module, as values and as file text ("<none>" without a file).
+struct Snapshot {
+    std::map<std::string, Json::Value> values;
+    std::map<std::string, std::string> files;
+    bool operator==(const Snapshot& other) const {
+        return values == other.values && files == other.files;
+    }
+};
+
+class ServicesTest : public ::testing::Test {
+  protected:
+    static const char* const OBJECTS[8];
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the modules by name, then init and idle, as the runtime does.
+    void startModules();
+    // The end of the controller process: modules gone, data objects gone, nothing registered,
+    // no machine connected.
+    void stopModules();
+    void restart() {
+        stopModules();
+        startModules();
+    }
+
+    // The answer of a service to {service: payload}; null when the service is not there.
+    static Json::Value service(const std::string& name, const Json::Value& payload);
+    // A service called with the request as given.
+    static Json::Value serviceRequest(const std::string& name, const Json::Value& request);
+    // The "return" of a service's answer.
+    static Json::Value returnOf(const std::string& name, const Json::Value& payload) {
+        return service(name, payload)["return"];
+    }
+    // An SDK command "laser_weld_sdk.<name>" called with `input`.
+    static kx::sdk::sim::Call command(const std::string& name, const Json::Value& input);
+
+    static std::string filePath(const std::string& object);
+    static std::string fileText(const std::string& object);
+    static void writeFile(const std::string& object, const std::string& text);
+    static Snapshot snapshot();
+
+    template <typename T>
+    static T value(const char* name) {
+        return kemra::dataObject<T>(name)->get();
+    }
+    template <typename T, typename F>
+    static void change(const char* name, F&& f) {
+        kemra::dataObject<T>(name)->modify(std::forward<F>(f));
+    }
+
+    // The main switch on through the service, over complete curves.
+    static void switchWeldingOn();
+    static bool welderConnected();
+    // True once `pred` holds; false after the deadline.
+    template <typename Pred>
+    static bool waitUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    TempModuleRoot m_root;
+    g3::CapturedLog log;
+};
+
+}  // namespace laserweld::test
