@@ -1,0 +1,214 @@
+// The real plugin library, loaded by the stand-in runtime's plugin host as the controller
+// loads it: what it registers, and the version node its exported symbols carry.
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kc/json_file.h"
+#include "kemra/fobj.h"
+#include "kemra/module.h"
+#include "runner/runtime.h"
+#include "tarnel_api/hooks.h"
+#include "tarnel_api/motion_cmd.h"
+#include "tarnel_api/tl_cmd.h"
+
+namespace {
+
+constexpr char VERSION_NODE[] = "lumvex_0_1_15";
+
+class StandInModule : public kemra::Module {};
+
+// The runtime with the plugin loaded, for the whole test run: a library is loaded only once per
+// process, and its start-up runs only then.
+class PluginEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        char folder[] = "/tmp/lumvara-plugin-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        kc::setModuleRoot(m_folder);
+        // A name the runtime knows already keeps its entries.
+        kemra::moduleCreator().insert({"laser_weld_sdk", [] { return new StandInModule; }});
+        kemra::ver().insert({"laser_weld_sdk", [] { return 7; }});
+        m_runtime = std::make_unique<runner::Runtime>();
+        std::string error;
+        m_loaded = m_runtime->loadPlugin(LUMVARA_PLUGIN, error);
+        m_error = error;
+    }
+    void TearDown() override {
+        m_runtime.reset();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    static bool loaded() { return m_loaded; }
+    static const std::string& error() { return m_error; }
+
+  private:
+    std::string m_folder;
+    std::unique_ptr<runner::Runtime> m_runtime;
+    static inline bool m_loaded = false;
+    static inline std::string m_error;
+};
+
+[[maybe_unused]] const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new PluginEnvironment);
+
+#define ASSERT_PLUGIN_LOADED() \
+    ASSERT_TRUE(PluginEnvironment::loaded()) << PluginEnvironment::error()
+
+TEST(PluginLoad, RegistersTheTenInstructionsInOrder) {
+    ASSERT_PLUGIN_LOADED();
+    const std::vector<std::string> expected = {
+        "LaserOn",     "LsParaSet",      "LaserOff", "LsWireFwd", "LsWireBwd",
+        "LsParaMatch", "LsParaMatchOff", "LsMoveL",  "LsMoveC",   "LsMoveCF"};
+    auto registrations = tarnel_api::tl_cmd::sim::registrations();
+    ASSERT_GE(registrations.size(), expected.size());
+    // The runner's own moves may be registered as well; the plugin's come in this order.
+    std::vector<std::string> plugin;
+    for (const auto& name : registrations) {
+        if (std::find(expected.begin(), expected.end(), name) != expected.end()) {
+            plugin.push_back(name);
+        }
+    }
+    EXPECT_EQ(plugin, expected);
+}
+
+TEST(PluginLoad, RegistersTheSixControlHooksThenTheLoggingHook) {
+    ASSERT_PLUGIN_LOADED();
+    std::vector<int> events;
+    for (const auto& call : tarnel_api::hooks::sim::calls()) {
+        if (call.op == tarnel_api::hooks::sim::Op::Register) {
+            events.push_back(call.event);
+        }
+    }
+    EXPECT_EQ(events, (std::vector<int>{2, 3, 4, 5, 6, 7, 1}));
+}
+
+TEST(PluginLoad, CreatesItsModulesWithVersionOne) {
+    ASSERT_PLUGIN_LOADED();
+    for (const char* name : {"laser_weld_data", "laser_weld_move"}) {
+        EXPECT_EQ(kemra::ver().at(name)(), 1) << name;
+        EXPECT_NE(kemra::entry::module(name), nullptr) << name;
+    }
+    EXPECT_EQ(kemra::entry::modulePriority().at("laser_weld_data"), 64256);
+    EXPECT_EQ(kemra::entry::modulePriority().count("laser_weld_move"), 0u);
+    EXPECT_EQ(kemra::entry::modulePriority().count("laser_weld_sdk"), 0u);
+    // Created first, for its priority.
+    EXPECT_EQ(kemra::entry::createdModules().front(), "laser_weld_data");
+    EXPECT_TRUE(
+        kemra::fobj<tarnel_api::motion_cmd::CommandCheckFn>("laser_weld_move.command_check"));
+    EXPECT_TRUE(
+        kemra::fobj<tarnel_api::motion_cmd::TriggerCallbackFn>("laser_weld_move.trigger_callback"));
+    EXPECT_TRUE(kemra::fobj<tarnel_api::motion_cmd::StartMotionCallbackFn>(
+        "laser_weld_move.startMotionCallback"));
+}
+
+TEST(PluginLoad, KeepsTheEntriesOfANameTheRuntimeKnewBefore) {
+    ASSERT_PLUGIN_LOADED();
+    EXPECT_EQ(kemra::ver().at("laser_weld_sdk")(), 7);
+    EXPECT_TRUE(dynamic_cast<StandInModule*>(kemra::entry::module("laser_weld_sdk")));
+}
+
+TEST(PluginLoad, ExportsItsSymbolsUnderTheVersionNode) {
+    ASSERT_PLUGIN_LOADED();
+    void* handle = dlopen(LUMVARA_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_NE(dlvsym(handle, "_ZN6plugin12LumvexLaunch4InitEv", VERSION_NODE), nullptr);
+    EXPECT_EQ(dlvsym(handle, "_ZN6plugin12LumvexLaunch4InitEv", "lumvex_0_1_14"), nullptr);
+    dlclose(handle);
+}
+
+// ---- the library file's own version tables ----
+
+std::vector<char> readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+template <typename T>
+const T* at(const std::vector<char>& image, size_t offset) {
+    return offset + sizeof(T) <= image.size() ? reinterpret_cast<const T*>(image.data() + offset)
+                                              : nullptr;
+}
+
+struct VersionTables {
+    std::set<std::string> definedNodes;  // without the library's own base entry
+    std::set<int> versionsOfDefinedSymbols;
+    std::map<std::string, int> nodeIndex;
+    size_t definedSymbols = 0;
+};
+
+const Elf64_Shdr* sectionOfType(const std::vector<char>& image, const Elf64_Ehdr& header,
+                                Elf64_Word type) {
+    for (int i = 0; i < header.e_shnum; ++i) {
+        const auto* section = at<Elf64_Shdr>(image, header.e_shoff + i * header.e_shentsize);
+        if (section && section->sh_type == type) {
+            return section;
+        }
+    }
+    return nullptr;
+}
+
+VersionTables readVersionTables(const std::vector<char>& image) {
+    VersionTables tables;
+    const auto* header = at<Elf64_Ehdr>(image, 0);
+    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) {
+        ADD_FAILURE() << "not an ELF file";
+        return tables;
+    }
+    const Elf64_Shdr* verdef = sectionOfType(image, *header, SHT_GNU_verdef);
+    const Elf64_Shdr* dynsym = sectionOfType(image, *header, SHT_DYNSYM);
+    const Elf64_Shdr* versym = sectionOfType(image, *header, SHT_GNU_versym);
+    if (!verdef || !dynsym || !versym) {
+        ADD_FAILURE() << "no version definitions, dynamic symbols or symbol versions";
+        return tables;
+    }
+    const auto* strings =
+        at<Elf64_Shdr>(image, header->e_shoff + verdef->sh_link * header->e_shentsize);
+    size_t offset = verdef->sh_offset;
+    for (const Elf64_Verdef* def = at<Elf64_Verdef>(image, offset); def;
+         def = def->vd_next ? at<Elf64_Verdef>(image, offset += def->vd_next) : nullptr) {
+        const auto* aux = at<Elf64_Verdaux>(image, offset + def->vd_aux);
+        if (!aux || !strings) {
+            break;
+        }
+        const std::string name(image.data() + strings->sh_offset + aux->vda_name);
+        if (!(def->vd_flags & VER_FLG_BASE)) {
+            tables.definedNodes.insert(name);
+            tables.nodeIndex[name] = def->vd_ndx;
+        }
+    }
+    const size_t count = dynsym->sh_size / sizeof(Elf64_Sym);
+    for (size_t i = 1; i < count; ++i) {
+        const auto* symbol = at<Elf64_Sym>(image, dynsym->sh_offset + i * sizeof(Elf64_Sym));
+        const auto* version = at<Elf64_Half>(image, versym->sh_offset + i * sizeof(Elf64_Half));
+        if (symbol && version && symbol->st_shndx != SHN_UNDEF) {
+            ++tables.definedSymbols;
+            tables.versionsOfDefinedSymbols.insert(*version & 0x7fff);
+        }
+    }
+    return tables;
+}
+
+TEST(PluginFile, DefinesOneVersionNodeThatEveryExportedSymbolCarries) {
+    const VersionTables tables = readVersionTables(readFile(LUMVARA_PLUGIN));
+    EXPECT_EQ(tables.definedNodes, std::set<std::string>{VERSION_NODE});
+    ASSERT_EQ(tables.nodeIndex.count(VERSION_NODE), 1u);
+    EXPECT_GT(tables.definedSymbols, 0u);
+    EXPECT_EQ(tables.versionsOfDefinedSymbols, std::set<int>{tables.nodeIndex.at(VERSION_NODE)});
+}
+
+}  // namespace
