@@ -333,7 +333,7 @@ class LaserWeldControl {
     void laserOff_InplaceEndWireClose(const std::string& LaserDataID);
     void laserOff_AbortInplaceChain(unsigned chain_id);
 
-    enum LsParaRampChannel { Power = 0, Frequency = 1, DutyCycle = 2, WireFeedSpeed = 3 };
+    enum LsParaRampChannel : int { Power = 0, Frequency = 1, DutyCycle = 2, WireFeedSpeed = 3 };
     struct LsParaRampTransition {
         int start_power = 0;
         int start_frequency = 0;

@@ -179,6 +179,8 @@ void LaserWeldControl::laserOn_ReStart() {
     m_inOffDelay = false;
     m_inPlaceWaitMs = 0;
     threadMgr_ClearTimer();
+    // The monitor's pending tick was just cancelled; the restarted weld starts its own.
+    laserFlow_StopPhase2CheckLoop("restart");
     ++param_ramp_batch;
     step_Update(LASER_ON_GAS_OPEN);
     laserOn_ExecuteInPlaceSequence(id, wake);

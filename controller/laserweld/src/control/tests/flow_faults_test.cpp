@@ -1,0 +1,171 @@
+// Ends of chains that the restart waits must not miss, spot welds after a stop, per-weld state
+// that must not leak into the next weld, a late gas check, and delayed closes that must spare
+// the next weld.
+
+#include <future>
+
+#include "flow_fixture.h"
+
+using namespace flowtest;
+using namespace std::chrono_literals;
+namespace hooks = tarnel_api::hooks;
+
+namespace {
+
+// What ends a chain from outside while a restart waits for it.
+struct Ending {
+    const char* name;
+    std::function<void(LaserWeldControl&)> run;
+};
+
+const Ending kEndings[] = {
+    {"Reset", [](LaserWeldControl& c) { c.Reset(); }},
+    {"Stop", [](LaserWeldControl&) { hooks::sim::fire(hooks::HOOK_STOP_RUN); }},
+    {"ErrorStop", [](LaserWeldControl& c) { c.StopWithError(); }},
+};
+
+}  // namespace
+
+class ChainEndTest : public FlowTest, public ::testing::WithParamInterface<Ending> {
+  protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        control->regHooks_StopRun();
+        settings([](laserweld::LaserWeldSettingConfig& s) { s.pre_gas_time = 400; });
+        Access::welding(*control) = true;
+    }
+};
+
+TEST_P(ChainEndTest, ReleasesTheRestartWaitAndSwitchesNothingOnAfterwards) {
+    auto hook = std::async(std::launch::async, [this] {
+        control->restartHook_BlockUntilSingleParamChain([this] { control->laserOn_ReStart(); });
+    });
+    ASSERT_TRUE(waitForWrite("DO_GAS", 1.0));
+    const Clock::time_point ended = Clock::now();
+    GetParam().run(*control);
+    ASSERT_EQ(hook.wait_for(3s), std::future_status::ready);
+    EXPECT_EQ(Access::restartMode(*control), 0);
+    std::this_thread::sleep_for(500ms);  // past the pre-gas wait of the ended chain
+    drainLoop();
+    EXPECT_FALSE(firstWrite("DO_EN", 1.0, ended).has_value());
+    EXPECT_FALSE(firstWrite("AO_D", 100.0, ended).has_value());
+}
+
+TEST_P(ChainEndTest, ReleasesThePreSequenceWait) {
+    auto pre = std::async(std::launch::async,
+                          [this] { return control->laserOn_ExecutePreSequence("LsData1"); });
+    ASSERT_TRUE(waitForWrite("DO_GAS", 1.0));
+    GetParam().run(*control);
+    ASSERT_EQ(pre.wait_for(3s), std::future_status::ready);
+    EXPECT_FALSE(pre.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChainEndTest, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using FlowFaultTest = FlowTest;
+
+TEST_F(FlowFaultTest, AStopOrResetInASpotWeldDoesNotRefuseTheNextOne) {
+    control->regHooks_StopRun();
+    control->regHooks_ReStart();
+    for (const char* ending : {"Reset", "Stop"}) {
+        SCOPED_TRACE(ending);
+        ASSERT_EQ(control->laserOn_StartWithInPlaceWait(400), 0);
+        ASSERT_TRUE(waitForWrite("DO_EN", 1.0));
+        if (std::string(ending) == "Reset") {
+            resetCore();
+        } else {
+            hooks::sim::fire(hooks::HOOK_STOP_RUN);
+            hooks::sim::fire(hooks::HOOK_START_RUN);  // the program is started again
+        }
+        EXPECT_FALSE(Access::inPlacePhase(*control));
+        const size_t woken = task::count(task::Op::AlarmTLTask);
+        ASSERT_EQ(control->laserOn_StartWithInPlaceWait(20), 0);
+        ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, woken + 1, 5s));
+        EXPECT_EQ(Access::step(*control), LASER_OVER);
+        board::clearLog();
+    }
+    EXPECT_FALSE(log.contains("already in inplace laser phase"));
+}
+
+TEST_F(FlowFaultTest, APathWeldStartsWithoutTheEndStateOfThePreviousWeld) {
+    Access::wireClosed(*control) = true;
+    Access::advanceClosed(*control) = true;
+    Access::inOffDelay(*control) = true;
+    Access::offReleased(*control) = true;
+    control->weldState_Enter();
+    ASSERT_EQ(control->laserOn_Start(), 0);
+    EXPECT_FALSE(Access::wireClosed(*control));
+    EXPECT_FALSE(Access::advanceClosed(*control));
+    EXPECT_FALSE(Access::inOffDelay(*control));
+    EXPECT_FALSE(Access::offReleased(*control));
+}
+
+TEST_F(FlowFaultTest, ASecondWeldClosesItsWireLikeTheFirst) {
+    recipe([](laserweld::LsParam& p) {
+        p.wire_feed_enable_start = true;
+        p.wire_feed_enable_end = true;
+        p.wire_mode_end = 0;
+    });
+    for (int weld = 1; weld <= 2; ++weld) {
+        SCOPED_TRACE(weld);
+        weldUntilWelding();
+        ASSERT_EQ(lastValue("DO_FEED"), 1.0);
+        laserOffUntilOver();
+        EXPECT_EQ(lastValue("DO_FEED"), 0.0);
+        EXPECT_EQ(lastValue("AO_W"), 0.0);
+    }
+    EXPECT_EQ(log.count("laserOff_DelayStop wire feed closed (fallback)"), 2u);
+    EXPECT_FALSE(log.contains("laserOff_DelayStop keep wire speed 0"));
+}
+
+TEST_F(FlowFaultTest, TheGasTimeNeverOverwritesALaterPhase) {
+    struct Case {
+        uint16_t before;
+        uint16_t after;
+    };
+    const Case cases[] = {
+        {LASER_ON_GAS_OPEN, LASER_ON_GAS_TIME_OK},
+        {LASER_OVER, LASER_ON_GAS_TIME_OK},  // spot welds set no step of their own
+        {LASER_ON, LASER_ON},
+        {LASER_ON_RETRY_LASER, LASER_ON_RETRY_LASER},
+        {0x3003, 0x3003},
+        {LASER_WELDING, LASER_WELDING},
+        {LASER_OFF_STOP_GAS, LASER_OFF_STOP_GAS},
+    };
+    for (const Case& c : cases) {
+        Access::setStep(*control, c.before);
+        control->laserFlow_StepGasTimeOk();
+        EXPECT_EQ(Access::step(*control), c.after) << std::hex << c.before;
+    }
+}
+
+TEST_F(FlowFaultTest, TheGasCloseOfAFinishedWeldSparesTheNextWeld) {
+    settings([](laserweld::LaserWeldSettingConfig& s) { s.delay_off_time = 200; });
+    weldUntilWelding();
+    control->weldState_Exit();
+    ASSERT_EQ(control->laserOff_Start(), 0);
+    ASSERT_TRUE(waitForStep(LASER_OFF_STOP_LASER_OK));
+    control->weldState_Enter();
+    const Clock::time_point second = Clock::now();
+    ASSERT_EQ(control->laserOn_Start(), 0);  // e.g. an SDK laser_on during the gas delay
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_GAS", 1.0, second).has_value(); }));
+    std::this_thread::sleep_for(350ms);
+    EXPECT_EQ(lastValue("DO_GAS"), 1.0);
+    EXPECT_TRUE(log.contains("laserOff_DelayStopGas skip, a new weld owns the gas"));
+}
+
+TEST_F(FlowFaultTest, TheForcedStopsDelayedGasCloseSparesTheNextWeld) {
+    control->regHooks_StopRun();
+    weldUntilWelding();
+    hooks::sim::fire(hooks::HOOK_STOP_RUN);
+    resetCore();
+    control->weldState_Enter();
+    const Clock::time_point second = Clock::now();
+    ASSERT_EQ(control->laserOn_Start(), 0);
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_GAS", 1.0, second).has_value(); }));
+    ASSERT_TRUE(waitForStep(LASER_WELDING));
+    std::this_thread::sleep_for(300ms);  // past the stop's 200 ms gas close
+    EXPECT_EQ(lastValue("DO_GAS"), 1.0);
+    EXPECT_EQ(lastValue("DO_EN"), 1.0);
+}

@@ -1,0 +1,268 @@
+// The laser-off flow of a path weld on the simulated board: ramp-down hand-over, end values,
+// laser and gas switch-off with their delays, the wire close, the advance close, the task
+// wake, the release of a pending LaserOff on pause, and its failures.
+
+#include <algorithm>
+
+#include "flow_fixture.h"
+
+using namespace flowtest;
+using namespace std::chrono_literals;
+
+class LaserOffTest : public FlowTest {
+  protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        recipe([](laserweld::LsParam& p) {
+            p.laser_off_mode = 1;
+            p.delay_time_end = 30;
+            p.laser_power_end = 500;
+        });
+        settings([](laserweld::LaserWeldSettingConfig& s) { s.delay_off_time = 40; });
+    }
+
+    // The writes after `from`, in order.
+    static std::vector<Out> writesAfter(Clock::time_point from) {
+        std::vector<Out> out;
+        for (const Out& w : writes()) {
+            if (w.time >= from) {
+                out.push_back(w);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(LaserOffTest, RampsDownKeepsTheEndValuesThenSwitchesLaserAndGasOff) {
+    weldUntilWelding();
+    const Clock::time_point start = Clock::now();
+    laserOffUntilOver();
+    ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, 2, 5s));
+
+    const std::vector<Out> off = writesAfter(start);
+    const int endPower = indexOf(off, "AO_P", 500);
+    const int zeroPower = indexOf(off, "AO_P", 0);
+    const int laserOff = indexOf(off, "DO_EN", 0);
+    const int gasOff = indexOf(off, "DO_GAS", 0);
+    ASSERT_GE(endPower, 0);
+    EXPECT_LT(endPower, zeroPower);
+    EXPECT_LT(zeroPower, laserOff);
+    EXPECT_LT(laserOff, gasOff);
+    // The end values are held for delay_time_end, the gas for delay_off_time after the laser.
+    const Out& lastEnd = *std::find_if(
+        off.rbegin(), off.rend(), [](const Out& w) { return w.name == "AO_F" && w.value == 1000; });
+    EXPECT_GE(msBetween(lastEnd.time, off[static_cast<size_t>(laserOff)].time), 30.0);
+    EXPECT_GE(
+        msBetween(off[static_cast<size_t>(laserOff)].time, off[static_cast<size_t>(gasOff)].time),
+        40.0);
+    EXPECT_EQ(lastValue("AO_P"), 0.0);
+    EXPECT_EQ(lastValue("AO_F"), 0.0);
+    EXPECT_EQ(lastValue("AO_D"), 0.0);
+    EXPECT_TRUE(log.contains("RampDown fallback start in laserOff_QueueRampDownChain"));
+
+    const std::vector<std::string> trace = traceNames();
+    std::vector<std::string> tail;
+    for (const std::string& name : trace) {
+        if (name.rfind("LASER_OFF_STOP", 0) == 0 || name == "LASER_OVER") {
+            tail.push_back(name);
+        }
+    }
+    const std::vector<std::string> expected = {"LASER_OFF_STOP_LASER", "LASER_OFF_STOP_LASER_OK",
+                                               "LASER_OFF_STOP_GAS", "LASER_OFF_STOP_GAS_OK",
+                                               "LASER_OVER"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_FALSE(Access::inOffDelay(*control));
+    EXPECT_TRUE(userlog::reports().empty());
+}
+
+TEST_F(LaserOffTest, AdvanceModeSwitchesOffWithoutALaserDelay) {
+    recipe([](laserweld::LsParam& p) {
+        p.laser_off_mode = 0;
+        p.delay_time_end = 300;
+    });
+    weldUntilWelding();
+    const Clock::time_point start = Clock::now();
+    laserOffUntilOver();
+    const std::vector<Out> off = writesAfter(start);
+    const int laserOff = indexOf(off, "DO_EN", 0);
+    const int endFreq = indexOf(off, "AO_F", 1000);
+    ASSERT_GE(laserOff, 0);
+    ASSERT_GE(endFreq, 0);
+    // No 300 ms at the end values: the laser goes off right after them.
+    EXPECT_LT(
+        msBetween(off[static_cast<size_t>(endFreq)].time, off[static_cast<size_t>(laserOff)].time),
+        250.0);
+}
+
+TEST_F(LaserOffTest, AfterAnAdvanceCloseTheTailLeavesTheOutputsAlone) {
+    recipe([](laserweld::LsParam& p) { p.laser_off_mode = 0; });
+    weldUntilWelding();
+    control->laserOff_AdvanceClose(0, 0);
+    EXPECT_TRUE(Access::advanceClosed(*control));
+    EXPECT_TRUE(log.contains("AdvanceCloseLaser done (power/duty/freq=0, enable off)"));
+    EXPECT_EQ(lastValue("DO_EN"), 0.0);
+    const Clock::time_point closed = Clock::now();
+    laserOffUntilOver();
+    for (const Out& w : writesAfter(closed)) {
+        if (w.name == "AO_P" || w.name == "AO_F" || w.name == "AO_D") {
+            EXPECT_EQ(w.value, 0.0) << w.name;
+        }
+    }
+    EXPECT_TRUE(log.contains("laserOff_DelayStop skip laser delay, already advance-closed"));
+}
+
+TEST_F(LaserOffTest, AnAdvanceCloseArmedAheadRunsAfterItsDelay) {
+    weldUntilWelding();
+    const Clock::time_point armed = Clock::now();
+    control->laserOff_AdvanceClose(40, 0);
+    EXPECT_FALSE(Access::advanceClosed(*control));
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_EN", 0.0, armed).has_value(); }));
+    EXPECT_GE(msBetween(armed, firstWrite("DO_EN", 0.0, armed)->time), 40.0);
+    EXPECT_TRUE(waitUntil([&] { return Access::advanceClosed(*control).load(); }));
+}
+
+TEST_F(LaserOffTest, FallbackWireCloseComesBeforeTheLaser) {
+    recipe([](laserweld::LsParam& p) {
+        p.wire_feed_enable_start = true;
+        p.wire_feed_enable_end = true;
+        p.wire_mode_end = 0;
+    });
+    weldUntilWelding();
+    EXPECT_EQ(lastValue("DO_FEED"), 1.0);
+    const Clock::time_point start = Clock::now();
+    laserOffUntilOver();
+    const std::vector<Out> off = writesAfter(start);
+    const int wireOff = indexOf(off, "DO_FEED", 0);
+    const int laserOff = indexOf(off, "DO_EN", 0);
+    ASSERT_GE(wireOff, 0);
+    EXPECT_LT(wireOff, laserOff);
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+    EXPECT_TRUE(log.contains("laserOff_DelayStop wire feed closed (fallback)"));
+    EXPECT_TRUE(Access::wireClosed(*control));
+}
+
+TEST_F(LaserOffTest, WireModeOneClosesTheWireAfterItsOwnDelay) {
+    recipe([](laserweld::LsParam& p) {
+        p.wire_feed_enable_start = true;
+        p.wire_feed_enable_end = true;
+        p.wire_mode_end = 1;
+        p.wire_feed_time_end = 80;
+        p.wire_speed_end = 6;
+    });
+    weldUntilWelding();
+    const Clock::time_point start = Clock::now();
+    laserOffUntilOver();
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_FEED", 0.0, start).has_value(); }));
+    const std::vector<Out> off = writesAfter(start);
+    const auto endFreq = std::find_if(
+        off.begin(), off.end(), [](const Out& w) { return w.name == "AO_F" && w.value == 1000; });
+    ASSERT_NE(endFreq, off.end());
+    const Out wireOff = *firstWrite("DO_FEED", 0.0, start);
+    EXPECT_GE(msBetween(endFreq->time, wireOff.time), 80.0);
+    EXPECT_TRUE(log.contains("Wire wire_stick_enable"));
+}
+
+TEST_F(LaserOffTest, RefusedAfterAnErrorOrWithoutRecipe) {
+    struct Case {
+        uint16_t step;
+        const char* id;
+    };
+    for (const Case& c :
+         {Case{LASER_ERROR, "LsData1"}, Case{LASER_OFF, "LsData1"}, Case{LASER_WELDING, ""}}) {
+        Access::setStep(*control, c.step);
+        control->setLaserDataID(c.id);
+        EXPECT_EQ(control->laserOff_Start(), -1) << c.step;
+    }
+    EXPECT_EQ(log.count("has been end"), 2u);
+    drainLoop();
+    EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(LaserOffTest, AfterTheWeldIsOverTheTailRunsAgainAtOnce) {
+    ASSERT_EQ(Access::step(*control), LASER_OVER);
+    ASSERT_EQ(control->laserOff_Start(), 0);
+    ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
+    EXPECT_FALSE(log.contains("RampDown fallback start"));
+    EXPECT_TRUE(firstWrite("DO_EN", 0.0).has_value());
+}
+
+TEST_F(LaserOffTest, APauseInTheLaserDelayReleasesTheWaitingTask) {
+    control->regHooks_Pause();
+    recipe([](laserweld::LsParam& p) { p.delay_time_end = 400; });
+    weldUntilWelding();
+    control->weldState_Exit();
+    ASSERT_EQ(control->laserOff_Start(), 0);
+    ASSERT_TRUE(waitForStep(LASER_OFF_STOP_LASER));
+    const size_t woken = task::count(task::Op::AlarmTLTask);
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_PAUSE_RUN);
+    ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, woken + 1, 5s));
+    EXPECT_TRUE(waitForStep(LASER_OVER));
+    EXPECT_TRUE(Access::offReleased(*control));
+    EXPECT_TRUE(log.contains("pause release LaserOff IGNORE via AlarmTLTask, task=T_ROB1"));
+    std::this_thread::sleep_for(450ms);  // past the cancelled laser delay
+    EXPECT_FALSE(firstWrite("DO_EN", 1.0, Clock::now() - 440ms).has_value());
+    EXPECT_EQ(task::count(task::Op::AlarmTLTask), woken + 1);
+    EXPECT_FALSE(log.contains("LASER_OFF_STOP_LASER_OK"));
+}
+
+TEST_F(LaserOffTest, ReleaseOnPauseWithoutATaskLeavesItToTheRestart) {
+    control->laserTask_SetName("");
+    control->pauseHook_ReleaseLaserOffTlOnPause();
+    EXPECT_TRUE(
+        log.contains("pause LaserOff tail aborted, task name empty, set ignore_interrupted"));
+    EXPECT_EQ(task::count(task::Op::AlarmTLTask), 0u);
+    EXPECT_EQ(Access::step(*control), LASER_OVER);
+    EXPECT_EQ(lastValue("DO_DESCENT"), 0.0);
+}
+
+TEST_F(LaserOffTest, TheMotionWakeIsArmedOnceAndNotForASpotWeld) {
+    Access::inPlaceOffRunning(*control) = true;
+    control->laserOff_ScheduleUnifiedMotionWake(10);
+    Access::inPlaceOffRunning(*control) = false;
+    control->laserOff_ScheduleUnifiedMotionWake(10);
+    control->laserOff_ScheduleUnifiedMotionWake(10);
+    EXPECT_EQ(log.count("unified motion wake scheduled in 10ms"), 1u);
+}
+
+namespace {
+
+struct OffFailCase {
+    const char* name;
+    const char* port;
+    int id;
+    const char* key;
+    const char* arg;
+};
+
+}  // namespace
+
+class LaserOffFailTest : public LaserOffTest, public ::testing::WithParamInterface<OffFailCase> {};
+
+TEST_P(LaserOffFailTest, ReportsAndStopsWithError) {
+    const OffFailCase c = GetParam();
+    weldUntilWelding();
+    board::injectFault(board::Operation::Set, c.port);
+    control->weldState_Exit();
+    ASSERT_EQ(control->laserOff_Start(), 0);
+    ASSERT_TRUE(waitUntil([&] { return reported(c.id, c.key, c.arg); })) << c.name;
+    ASSERT_TRUE(waitUntil([] { return reportCount(1000001) == 1; }));
+    ASSERT_TRUE(waitForStep(LASER_OVER));
+    EXPECT_TRUE(Access::pause(*control));
+    EXPECT_EQ(task::count(task::Op::PauseRunAndWaitIdle), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LaserOffFailTest,
+                         ::testing::Values(OffFailCase{"Laser", "DO_EN", 1002101, "1002101.Enable",
+                                                       "Phase:LASER_OFF_STOP_LASER_ERROR"},
+                                           OffFailCase{"Gas", "DO_GAS", 1002201, "1002201.Enable",
+                                                       "Phase:LASER_OFF_STOP_GAS_ERROR"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LaserOffTest, AFailedAdvanceCloseStopsWithError) {
+    weldUntilWelding();
+    board::injectFault(board::Operation::Set, "DO_EN");
+    control->laserOff_AdvanceClose(0, 0);
+    EXPECT_FALSE(Access::advanceClosed(*control));
+    EXPECT_TRUE(log.contains("AdvanceCloseLaser setLaserEnable failed, ret="));
+    ASSERT_TRUE(waitUntil([] { return reportCount(1002101) == 1 && reportCount(1000001) == 1; }));
+}
