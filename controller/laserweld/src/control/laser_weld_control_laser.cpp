@@ -636,8 +636,7 @@ bool LaserWeldControl::connect2Welder() {
     const laserweld::LaserWeldSettingConfig setting = settingsCopy();
     WeldingMachineManager* manager = WeldingMachineManager::instance();
     if (!setting.laser_main_enable) {
-        manager->deleteWeldMachine();
-        manager->deleteWireMachine();
+        disconnectWelder();
         LW_LOG(INFO) << "LaserWeldDataModule Disconnect weld machine, delete WeldMachine";
         return true;
     }
@@ -684,6 +683,11 @@ void LaserWeldControl::welder_SwitchMainOff(laserweld::LaserWeldSettingConfig se
 
 bool LaserWeldControl::disconnectWelder() {
     WeldingMachineManager* manager = WeldingMachineManager::instance();
+    // Once the empty machines are in, nothing can reach the outputs any more: switch them
+    // off first, so dropping the welder mid-weld never leaves the laser or gas on.
+    if (!manager->getWelder()->isEmpty() || !manager->getWirer()->isEmpty()) {
+        ForceResetLaserOff();
+    }
     manager->deleteWeldMachine();
     manager->deleteWireMachine();
     return true;

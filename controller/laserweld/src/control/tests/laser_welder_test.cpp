@@ -130,6 +130,27 @@ TEST_F(WelderTest, SwitchOffReleasesBothMachines) {
     EXPECT_FALSE(wireConnected());
 }
 
+// Dropping the welder hands the outputs to the empty machines, which can no longer switch
+// them off: whatever was on is switched off first.
+TEST_F(WelderTest, SwitchOffWhileOutputsAreOnSwitchesThemOff) {
+    connect();
+    auto welder = manager()->getWelder();
+    auto wirer = manager()->getWirer();
+    ASSERT_EQ(welder->setLaserEnable(true), 0);
+    ASSERT_EQ(welder->setLaserGasEnable(true), 0);
+    ASSERT_EQ(wirer->SetWireFeedEnable(true), 0);
+    ASSERT_EQ(control->setLaserPower(500.0), 0);
+    welder.reset();
+    wirer.reset();
+
+    EXPECT_TRUE(control->updateMainEnable(false));
+    EXPECT_FALSE(welderConnected());
+    for (const char* port : {"DO_EN", "DO_GAS", "DO_FEED", "AO_P"}) {
+        ASSERT_FALSE(writesTo(port).empty()) << port;
+        EXPECT_EQ(writesTo(port).back().value, 0.0) << port;
+    }
+}
+
 TEST_F(WelderTest, ConnectWithTheSwitchOffReleasesTheMachines) {
     ASSERT_TRUE(control->updateMainEnable(true));
     settings([](Settings& s) { s.laser_main_enable = false; });
