@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,15 +16,18 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kc/json_file.h"
+#include "kemra/data_object.h"
 #include "kemra/fobj.h"
 #include "kemra/module.h"
 #include "runner/runtime.h"
 #include "tarnel_api/hooks.h"
 #include "tarnel_api/motion_cmd.h"
 #include "tarnel_api/tl_cmd.h"
+#include "tarnel_api/user_log.h"
 
 namespace {
 
@@ -40,10 +44,12 @@ class PluginEnvironment : public ::testing::Environment {
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
         kc::setModuleRoot(m_folder);
+        writeWeldData();
         // A name the runtime knows already keeps its entries.
         kemra::moduleCreator().insert({"laser_weld_sdk", [] { return new StandInModule; }});
         kemra::ver().insert({"laser_weld_sdk", [] { return 7; }});
         m_runtime = std::make_unique<runner::Runtime>();
+        m_instance = this;
         std::string error;
         m_loaded = m_runtime->loadPlugin(LUMVARA_PLUGIN, error);
         m_error = error;
@@ -54,11 +60,24 @@ class PluginEnvironment : public ::testing::Environment {
     }
 
     static bool loaded() { return m_loaded; }
+    static runner::Runtime& runtime() { return *m_instance->m_runtime; }
     static const std::string& error() { return m_error; }
 
   private:
     std::string m_folder;
     std::unique_ptr<runner::Runtime> m_runtime;
+    // One process data set, welded at 50 mm/s, saved where the data module loads it from.
+    static void writeWeldData() {
+        Json::Value set;
+        set["LsDataID"] = "LsData1";
+        set["welding_speed"] = 50;
+        Json::Value sets;
+        sets["LsData1"] = set;
+        ASSERT_TRUE(
+            kc::writeJson(kc::pathOf("laser_weld_data", "weld_param_config", "json"), sets));
+    }
+
+    static inline PluginEnvironment* m_instance = nullptr;
     static inline bool m_loaded = false;
     static inline std::string m_error;
 };
@@ -129,6 +148,86 @@ TEST(PluginLoad, ExportsItsSymbolsUnderTheVersionNode) {
     EXPECT_NE(dlvsym(handle, "_ZN6plugin12LumvexLaunch4InitEv", VERSION_NODE), nullptr);
     EXPECT_EQ(dlvsym(handle, "_ZN6plugin12LumvexLaunch4InitEv", "lumvex_0_1_14"), nullptr);
     dlclose(handle);
+}
+
+// ---- a weld program run by the stand-in controller through the loaded plugin ----
+
+constexpr char WELD_PROGRAM[] = R"(PROC main()
+  MoveL(p1, v100, fine, tool0, wobj0);
+  LaserOn("LsData1");
+  LsMoveL(p2, NULL, fine, tool0, wobj0);
+  LaserOff();
+ENDPROC
+)";
+
+// p1 where the simulated robot starts, p2 10 mm beside it.
+runner::ProgramData weldPoints() {
+    runner::ProgramData data = runner::ProgramData::builtIn();
+    Json::Value document;
+    for (const auto& [name, x] : {std::pair<const char*, double>{"p1", 0.0}, {"p2", 10.0}}) {
+        Json::Value trans(Json::arrayValue);
+        trans.append(x);
+        trans.append(0.0);
+        trans.append(500.0);
+        document["points"][name]["trans"] = trans;
+    }
+    std::string error;
+    EXPECT_TRUE(runner::readProgramData(document, data, error)) << error;
+    return data;
+}
+
+void setVirtualWelding(bool on) {
+    auto status = kemra::dataObject<bool>("laser_weld_data.virtual_welding_status");
+    ASSERT_TRUE(status);
+    status->set(on);
+}
+
+// Runs the program to its end; the end it came to.
+runner::RunEnd runWeldProgram() {
+    runner::ProgramRunner& program = PluginEnvironment::runtime().runner();
+    EXPECT_TRUE(program.loadText("main.mod", WELD_PROGRAM, weldPoints()));
+    for (const auto& diagnostic : program.diagnostics()) {
+        ADD_FAILURE() << diagnostic.text();
+    }
+    tarnel_api::motion_cmd::sim::clear();
+    tarnel_api::user_log::sim::clear();
+    EXPECT_TRUE(program.start());
+    EXPECT_TRUE(program.waitSettled(std::chrono::seconds(30)));
+    return program.lastEnd();
+}
+
+TEST(PluginRun, VirtualWeldMovesAtTheDataSetSpeedWithoutReports) {
+    ASSERT_PLUGIN_LOADED();
+    setVirtualWelding(true);
+    EXPECT_EQ(runWeldProgram(), runner::RunEnd::Finished)
+        << PluginEnvironment::runtime().runner().lastError();
+    const auto sent = tarnel_api::motion_cmd::sim::sent();
+    ASSERT_EQ(sent.size(), 2u);
+    const auto& weld = sent[1].args;
+    EXPECT_EQ(weld.updatePointer().line, 4);
+    EXPECT_DOUBLE_EQ(weld.speed().tcp, 0.05);
+    EXPECT_TRUE(weld.callback(tarnel_api::motion_cmd::CALLBACK_MOVE_START));
+    // Virtual welding: no laser-off advance trigger.
+    EXPECT_TRUE(weld.triggers().empty());
+    EXPECT_TRUE(tarnel_api::user_log::sim::reports().empty());
+}
+
+TEST(PluginRun, MainSwitchOffRefusesTheWeldBeforeItMoves) {
+    ASSERT_PLUGIN_LOADED();
+    setVirtualWelding(false);
+    EXPECT_EQ(runWeldProgram(), runner::RunEnd::Failed);
+    EXPECT_NE(PluginEnvironment::runtime().runner().lastError().find("main.mod:3"),
+              std::string::npos);
+    // The motion trigger before the LaserOn reports the switch as well.
+    const auto reports = tarnel_api::user_log::sim::reports();
+    ASSERT_FALSE(reports.empty());
+    for (const auto& report : reports) {
+        EXPECT_EQ(report.id, 1004102);
+        EXPECT_EQ(report.key, "1004102.FuncNotEnable");
+        EXPECT_EQ(report.arg, "LaserOn");
+    }
+    // Only the plain move before the weld was sent.
+    EXPECT_EQ(tarnel_api::motion_cmd::sim::sent().size(), 1u);
 }
 
 // ---- the library file's own version tables ----
