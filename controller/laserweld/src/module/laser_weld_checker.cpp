@@ -1,0 +1,234 @@
+#include "module/laser_weld_checker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <initializer_list>
+
+#include "tarnel_api/user_log.h"
+
+std::vector<laserweld::LASER_CMD_DATA> CheckerRecords;
+int CheckerOpenWeldCount = 0;
+int CheckerParaMatchCount = 0;
+bool g_curFuncErrorFlag = false;
+
+namespace {
+
+using laserweld::LASER_CMD_DATA;
+
+// The motion module appends the command before any rule runs.
+const LASER_CMD_DATA& current() {
+    return CheckerRecords.back();
+}
+
+const LASER_CMD_DATA* previous() {
+    return CheckerRecords.size() < 2 ? nullptr : &CheckerRecords[CheckerRecords.size() - 2];
+}
+
+bool isOneOf(const std::string& command, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const char* name) { return command == name; });
+}
+
+bool currentIs(std::initializer_list<const char*> names) {
+    return isOneOf(current().command, names);
+}
+
+bool isWeldMove(const std::string& command) {
+    return isOneOf(command, {"lsmovel", "lsmovec", "lsmovecf"});
+}
+
+bool fail(int id, const char* key, const std::string& argument) {
+    g_curFuncErrorFlag = true;
+    tarnel_api::user_log::ReportUserLogAPI(id, key, argument);
+    return false;
+}
+
+std::string location() {
+    return FormatProgramLineText(current());
+}
+
+bool isQuoted(const std::string& text) {
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+bool isSignedInteger(const std::string& text) {
+    const size_t first = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    return text.size() > first && std::all_of(text.begin() + first, text.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+}  // namespace
+
+// ---- command hash, location text and name tests ----
+
+bool ParseModFileLine(const std::string& cmd_hash, LASER_CMD_DATA& record) {
+    const size_t mod = cmd_hash.find(".MOD");
+    if (mod == std::string::npos) {
+        return false;
+    }
+    const size_t end = mod + 4;
+    // The character right after ".MOD" separates; the line ends at the next underscore.
+    const size_t underscore = cmd_hash.find('_', end + 1);
+    if (underscore == std::string::npos) {
+        return false;
+    }
+    record.cmd_file = ToLowerCopy(cmd_hash.substr(0, end));
+    try {
+        record.line = std::stoi(cmd_hash.substr(end + 1, underscore - end - 1));
+    } catch (const std::exception&) {
+        return false;
+    }
+    record.command = ToLowerCopy(cmd_hash.substr(underscore + 1));
+    record.cmd_hash = cmd_hash;
+    return true;
+}
+
+std::string FormatProgramLineText(const LASER_CMD_DATA& record) {
+    // Widened: the lowest line a hash can carry would overflow an int here.
+    const long long shown = static_cast<long long>(record.line) - 1;
+    return "程序" + record.cmd_file + "，第" + std::to_string(shown) + "行";
+}
+
+std::string ToLowerCopy(const std::string& text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool cmdcheck_isWeldMotionCmd(const std::string& name) {
+    return isWeldMove(ToLowerCopy(name));
+}
+
+// ---- rules ----
+
+bool R1_SameFuncOnly() {
+    if (currentIs({"laseroff"}) && CheckerOpenWeldCount == 0) {
+        return fail(1004107, "1004107.LaserCheck6", location());
+    }
+    return true;
+}
+
+bool R0_LaserOnArgCount() {
+    if (!currentIs({"laseron"})) {
+        return true;
+    }
+    const std::vector<std::string>& args = current().args;
+    if (args.size() != 1 && args.size() != 2) {
+        return fail(1004118, "1004118.ArgError.LaserOnArgCount", location());
+    }
+    if (!isQuoted(args[0]) || (args.size() == 2 && !isSignedInteger(args[1]))) {
+        return fail(1004118, "1004118.ArgError.LaserOnArgType", location());
+    }
+    return true;
+}
+
+bool R7_GlobalClosed() {
+    if (CheckerOpenWeldCount >= 2) {
+        return fail(1004104, "1004104.LaserCheck1", location());
+    }
+    return true;
+}
+
+bool R3_NoMoveCmd() {
+    if (currentIs({"movel", "movec", "movej"}) && CheckerOpenWeldCount > 0) {
+        return fail(1004104, "1004104.LaserCheck3", current().command);
+    }
+    return true;
+}
+
+bool R3_NoAllowedCmd() {
+    if (currentIs({"wirefwd", "wirebwd"}) && CheckerOpenWeldCount > 0) {
+        return fail(1004104, "1004104.LaserCheck3", current().command);
+    }
+    return true;
+}
+
+bool R10_NoDualLaserOnInsideWeldBlock() {
+    if (currentIs({"laseron"}) && current().args.size() >= 2 && CheckerOpenWeldCount >= 1) {
+        return fail(1004116, "1004116.LaserCheck12", location());
+    }
+    return true;
+}
+
+bool R11_NoSingleLaserOnAfterDual() {
+    const LASER_CMD_DATA* before = previous();
+    if (currentIs({"laseron"}) && current().args.size() < 2 && before &&
+        before->command == "laseron" && before->args.size() >= 2) {
+        return fail(1004117, "1004117.LaserCheck13", current().cmd_hash);
+    }
+    return true;
+}
+
+bool R5_OffPrevValid() {
+    const LASER_CMD_DATA* before = previous();
+    if (!currentIs({"laseroff"}) || !before) {
+        return true;
+    }
+    // A point function between the weld move and LaserOff is accepted as it stands.
+    if (isWeldMove(before->command) || isOneOf(before->command, {"reltool", "offs"})) {
+        return true;
+    }
+    return fail(1004106, "1004106.LaserCheck5", before->command);
+}
+
+bool R8_NoWeldOutside() {
+    const bool weldOnly = isWeldMove(current().command) || current().command == "paraset";
+    if (weldOnly && CheckerOpenWeldCount == 0) {
+        return fail(1004110, "1004110.LaserCheck8", location());
+    }
+    return true;
+}
+
+bool R9_ParaMatchPaired() {
+    if (currentIs({"lsparamatchoff"}) && CheckerParaMatchCount < 0) {
+        return fail(1004114, "1004114.LaserCheck10", location());
+    }
+    return true;
+}
+
+bool R9_NoParaMatchOutside() {
+    if (currentIs({"lsparamatch", "lsparamatchoff"}) && CheckerOpenWeldCount == 0) {
+        return fail(1004115, "1004115.LaserCheck11", current().command);
+    }
+    return true;
+}
+
+bool R7_EndprocClosed() {
+    if (currentIs({"endproc"}) && CheckerOpenWeldCount != 0) {
+        return fail(1004104, "1004104.LaserCheck1", location());
+    }
+    return true;
+}
+
+bool R9_EndprocParaMatchClosed() {
+    if (currentIs({"endproc"}) && CheckerParaMatchCount != 0) {
+        return fail(1004114, "1004114.LaserCheck10", location());
+    }
+    return true;
+}
+
+// ---- state updates ----
+
+bool UpdateLaserState() {
+    if (currentIs({"laseron"}) && current().args.size() == 1) {
+        ++CheckerOpenWeldCount;
+    } else if (currentIs({"laseroff"})) {
+        --CheckerOpenWeldCount;
+    }
+    return true;
+}
+
+bool UpdateParaMatchState() {
+    if (currentIs({"lsparamatch"})) {
+        ++CheckerParaMatchCount;
+    } else if (currentIs({"lsparamatchoff"})) {
+        // One LsParaMatchOff closes any number of LsParaMatch; an unpaired one goes below 0.
+        CheckerParaMatchCount = CheckerParaMatchCount > 0 ? 0 : CheckerParaMatchCount - 1;
+    } else if (currentIs({"laseroff"}) && CheckerParaMatchCount > 0) {
+        CheckerParaMatchCount = 0;
+    }
+    return true;
+}

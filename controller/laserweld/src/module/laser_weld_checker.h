@@ -1,0 +1,48 @@
+#pragma once
+// The program checker's rules: whether a routine uses the welding instructions in a sound
+// order. The motion module loads one program's state into the working state below, appends
+// the command being checked and runs the rules on it; everything here runs under its lock.
+
+#include <string>
+#include <vector>
+
+#include "control/laser_weld_records.h"
+
+// ---- working state of the check in progress ----
+// The program's records in check order; the last one is the command being checked.
+extern std::vector<laserweld::LASER_CMD_DATA> CheckerRecords;
+// Open path welds: +1 for a single-parameter LaserOn, -1 for a LaserOff.
+extern int CheckerOpenWeldCount;
+// Open LsParaMatch; below 0 only after an unpaired LsParaMatchOff.
+extern int CheckerParaMatchCount;
+// Set by a failing rule; the program's later commands are refused while it holds.
+extern bool g_curFuncErrorFlag;
+
+// ---- command hash, location text and name tests ----
+// Fills program file, line and command from a hash FILE.MOD_line_command; false (and the
+// record's line and command unchanged) when the hash has no such form.
+bool ParseModFileLine(const std::string& cmd_hash, laserweld::LASER_CMD_DATA& record);
+// The operator's view of the record's position: 程序<file>，第<line - 1>行.
+std::string FormatProgramLineText(const laserweld::LASER_CMD_DATA& record);
+std::string ToLowerCopy(const std::string& text);
+// LsMoveL, LsMoveC or LsMoveCF in any case.
+bool cmdcheck_isWeldMotionCmd(const std::string& name);
+
+// ---- rules (true: passed; a failure sets the flag and reports one user-log entry) ----
+bool R1_SameFuncOnly();
+bool R0_LaserOnArgCount();
+bool R7_GlobalClosed();
+bool R3_NoMoveCmd();
+bool R3_NoAllowedCmd();
+bool R10_NoDualLaserOnInsideWeldBlock();
+bool R11_NoSingleLaserOnAfterDual();
+bool R5_OffPrevValid();
+bool R8_NoWeldOutside();
+bool R9_ParaMatchPaired();
+bool R9_NoParaMatchOutside();
+bool R7_EndprocClosed();
+bool R9_EndprocParaMatchClosed();
+
+// ---- state updates (always true) ----
+bool UpdateLaserState();
+bool UpdateParaMatchState();
