@@ -125,6 +125,11 @@ bool LaserWeldControl::laserOn_ExecutePreSequence(const std::string& laserDataID
         laserOn_FinishPreSequence(false);
     } else {
         queueInLoop([this, id = laserDataID] {
+            // A stop or reset may have ended the wait before this step ran.
+            if (m_preSeqDone) {
+                LW_LOG(INFO) << "laserOn_ExecutePreSequence ended before the gas opened";
+                return;
+            }
             laserOn_StartPreGasWireChain(
                 id, [this](bool ok) { laserOn_FinishPreSequence(ok); }, false, 0);
         });

@@ -140,6 +140,23 @@ TEST_F(FlowFaultTest, TheGasTimeNeverOverwritesALaterPhase) {
     }
 }
 
+TEST_F(FlowFaultTest, AGasCheckThatSucceedsDuringTheRampsStillLetsTheWeldReachWelding) {
+    io([](laserweld::LaserWeldIOConfig& i) { i.shield_gas_feedback_enabled = true; });
+    settings([](laserweld::LaserWeldSettingConfig& s) { s.detection_delay = 3000; });
+    recipe([](laserweld::LsParam& p) { p.ramp_value_start = 300; });
+    control->weldState_Enter();
+    ASSERT_EQ(control->laserOn_Start(), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        const uint16_t step = Access::step(*control);
+        return step >= LASER_ON_LASER_RAMP_START && step < LASER_ON_LASER_RAMP_OK;
+    }));
+    ASSERT_TRUE(board::setValue(board::Kind::DI, "DI_GAS", 1.0));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Phase1/Gas/END reason=success"); }));
+    EXPECT_TRUE(waitForStep(LASER_WELDING)) << std::hex << Access::step(*control);
+    EXPECT_TRUE(log.contains("gas time ok kept out"));
+    EXPECT_TRUE(userlog::reports().empty());
+}
+
 TEST_F(FlowFaultTest, TheGasCloseOfAFinishedWeldSparesTheNextWeld) {
     settings([](laserweld::LaserWeldSettingConfig& s) { s.delay_off_time = 200; });
     weldUntilWelding();
