@@ -19,8 +19,7 @@ void moveFinished(LaserWeldControl* control, std::shared_ptr<MoveCmdData> move) 
 }
 
 void clearRestartKey() {
-    // The control core keeps its restart record private and offers no way to empty its key
-    // yet; until it does, only the core's own reset empties it.
+    LaserWeldControl::GetInstance()->restartRecord_ClearCmdHash();
 }
 
 }  // namespace laserweld::control_link
