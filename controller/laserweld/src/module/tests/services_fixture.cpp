@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "hardware/welding_machine_manager.h"
+#include "json_text.h"
 #include "kc/json_file.h"
 #include "kemra/module.h"
 #include "module/laser_weld_interface.h"
@@ -42,6 +43,11 @@ void resetControlCore() {
 }
 
 }  // namespace
+
+void PrintTo(const Snapshot& shot, std::ostream* os) {
+    for (const auto& [name, value] : shot.values)
+        *os << "\n" << name << " = " << compact(value) << "\nfile: " << shot.files.at(name);
+}
 
 const char* const ServicesTest::OBJECTS[8] = {
     WELD_SETTING_CONFIG, WELD_IO_CONFIG,    WELD_CURVE_CONFIG,      WELD_PARAM_CONFIG,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,9 @@ struct Snapshot {
         return values == other.values && files == other.files;
     }
 };
+
+// Differences show as JSON text.
+void PrintTo(const Snapshot& shot, std::ostream* os);
 
 class ServicesTest : public ::testing::Test {
   protected:

@@ -1,0 +1,404 @@
+// The configuration services: what each stores, its codes, the register checks of the IO
+// assignment, the main switch and the curve fit.
+
+#include <chrono>
+
+#include "json_text.h"
+#include "kc/json_file.h"
+#include "services_fixture.h"
+#include "tarnel_api/io.h"
+#include "tarnel_api/service.h"
+#include "tarnel_api/user_log.h"
+
+namespace laserweld::test {
+namespace {
+
+namespace board = tarnel_api::io::sim;
+namespace user_log = tarnel_api::user_log::sim;
+
+class ConfigServicesTest : public ServicesTest {
+  protected:
+    // The IO assignment that the machines accept on the laser-cell board, with changes.
+    static Json::Value ioConfig(const Json::Value& changes = Json::Value(Json::objectValue)) {
+        Json::Value io = LaserWeldIOConfig{}.serialize();
+        for (const std::string& key : changes.getMemberNames())
+            io[key] = changes[key];
+        return io;
+    }
+
+    static std::vector<std::string> reportKeys(int id) {
+        std::vector<std::string> keys;
+        for (const auto& report : user_log::reports()) {
+            if (report.id == id)
+                keys.push_back(report.key);
+        }
+        return keys;
+    }
+};
+
+// ---- settings ----
+
+TEST_F(ConfigServicesTest, SettingsReplaceEveryFieldFromTheirPayload) {
+    EXPECT_EQ(service("set_weld_setting_config", Json::Value(Json::objectValue)),
+              parseJson(R"({"return": 0})"));
+    const LaserWeldSettingConfig stored = value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
+    EXPECT_EQ(stored.laser_power, 0);
+    EXPECT_EQ(stored.manual_gas_time, 0);
+    EXPECT_FALSE(stored.feeder_enable);
+    EXPECT_FALSE(stored.laser_main_enable);
+    EXPECT_EQ(kc::readJson(filePath(WELD_SETTING_CONFIG)), stored.serialize());
+    EXPECT_TRUE(log.contains("receive:{\"set_weld_setting_config\":{}}"));
+
+    EXPECT_EQ(returnOf("set_weld_setting_config",
+                       parseJson(R"({"laser_power": 2800, "feeder_enable": true})")),
+              0);
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 2800);
+    EXPECT_TRUE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).feeder_enable);
+}
+
+// The main switch changes only through set_weld_enable, which checks the curves and
+// connects the welder; a settings payload can neither switch it on nor off.
+TEST_F(ConfigServicesTest, SettingsKeepTheStoredMainSwitch) {
+    EXPECT_EQ(returnOf("set_weld_setting_config", parseJson(R"({"laser_main_enable": true})")), 0);
+    EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+    EXPECT_FALSE(kc::readJson(filePath(WELD_SETTING_CONFIG))["laser_main_enable"].asBool());
+    EXPECT_FALSE(welderConnected());
+
+    switchWeldingOn();
+    ASSERT_TRUE(welderConnected());
+    EXPECT_EQ(returnOf("set_weld_setting_config",
+                       parseJson(R"({"laser_main_enable": false, "laser_power": 2000})")),
+              0);
+    EXPECT_TRUE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 2000);
+    EXPECT_TRUE(welderConnected());
+}
+
+TEST_F(ConfigServicesTest, SettingsRefuseAnUnsupportedWireFeeder) {
+    const Snapshot before = snapshot();
+    EXPECT_EQ(returnOf("set_weld_setting_config",
+                       parseJson(R"({"feeder_enable": true, "wire_feeder_comm_type": 1,
+                                     "laser_power": 1})")),
+              -101);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(reportKeys(1002302), std::vector<std::string>{"1002302.Unsupported.CommType.1"});
+    EXPECT_TRUE(log.contains("LaserWeldDataModule deserialize error"));
+}
+
+// ---- IO assignment ----
+
+TEST_F(ConfigServicesTest, IoWithoutRegistersIsStoredAfterOneSecond) {
+    board::clearLog();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(returnOf("set_weld_io_config",
+                       ioConfig(parseJson(R"({"power_enabled": true, "power_type": 1,
+                                              "power_port": "GO_1"})"))),
+              0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(value<LaserWeldIOConfig>(WELD_IO_CONFIG).power_port, "GO_1");
+    EXPECT_EQ(kc::readJson(filePath(WELD_IO_CONFIG)),
+              value<LaserWeldIOConfig>(WELD_IO_CONFIG).serialize());
+    for (const auto& access : board::accesses())
+        EXPECT_NE(access.operation.rfind("Register", 0), 0u) << access.operation;
+}
+
+TEST_F(ConfigServicesTest, EveryBadRegisterChannelIsReportedAndNothingIsStored) {
+    const Snapshot before = snapshot();
+    const Json::Value io = ioConfig(parseJson(R"({
+        "laser_enable_type": 2, "laser_enable_port": "R_MISSING",
+        "power_enabled": true, "power_type": 2, "power_port": "R_FLAGS",
+        "gas_protect_type": 2, "gas_protect_port": "",
+        "red_light_enabled": false, "red_light_type": 2, "red_light_port": "R_NOPE"})"));
+    EXPECT_EQ(returnOf("set_weld_io_config", io), -103);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(reportKeys(1003101),
+              (std::vector<std::string>{"1003101.Port", "1003101.Port", "1003101.RegType"}));
+    std::vector<std::string> ports;
+    for (const auto& report : user_log::reports())
+        ports.push_back(report.arg);
+    EXPECT_EQ(ports, (std::vector<std::string>{"R_MISSING", "", "R_FLAGS"}));
+    EXPECT_TRUE(
+        log.contains("set_weld_io_config register type mismatch, port=R_FLAGS, "
+                     "expect_io_type=AO, actual=bool"));
+    EXPECT_TRUE(log.contains("register permission/type validate failed"));
+}
+
+// A register that fits but cannot be written serves inputs only.
+TEST_F(ConfigServicesTest, ReadOnlyRegisterIsRefusedOnAnOutputOnly) {
+    Json::Value description = parseJson(R"({"registers": {
+        "R_RO": {"type": "float", "size": 2, "writable": false, "io": ["AO", "AI"]}}})");
+    std::string error;
+    ASSERT_TRUE(board::loadBoard(description, &error)) << error;
+    const Json::Value output = ioConfig(parseJson(
+        R"({"power_enabled": true, "power_type": 2, "power_port": "R_RO", "power_bias": 1})"));
+    const Json::Value input = ioConfig(parseJson(R"({"power_feedback_enabled": true,
+        "power_feedback_type": 2, "power_feedback_port": "R_RO", "power_feedback_bias": 1})"));
+
+    EXPECT_EQ(returnOf("set_weld_io_config", output), -103);
+    EXPECT_EQ(reportKeys(1003101), std::vector<std::string>{"1003101.RegWritable"});
+    EXPECT_EQ(returnOf("set_weld_io_config", input), 0);
+    EXPECT_EQ(value<LaserWeldIOConfig>(WELD_IO_CONFIG).power_feedback_bias, 1);
+}
+
+// ---- curves ----
+
+TEST_F(ConfigServicesTest, CurveServicesStoreTheirKindOnlyAndAnswerTheirOwnSuccess) {
+    struct Case {
+        const char* service;
+        const char* payload;
+        Json::Value success;
+    };
+    const Case cases[] = {
+        {"set_weld_curve_power_config",
+         R"({"laser_power_node": 2, "power_nodes_data": [[2, 700], [4, 2100]]})", 0},
+        {"set_weld_curve_feed_config",
+         R"({"laser_feed_node": 2, "feed_nodes_data": [[10, 1], [20, 2]]})", "0"},
+        {"set_weld_curve_dutycycle_config",
+         R"({"laser_dutycycle_node": 2, "dutycycle_nodes_data": [[1, 10], [2, 20]]})", "0"},
+        {"set_weld_curve_frequency_config",
+         R"({"laser_frequency_node": 2, "frequency_nodes_data": [[5, 50], [6, 60]]})", "0"},
+    };
+    for (const Case& c : cases) {
+        const Json::Value answer = service(c.service, parseJson(c.payload));
+        EXPECT_EQ(answer["return"], c.success) << c.service;
+        EXPECT_EQ(answer["return"].type(), c.success.type()) << c.service;
+    }
+    const LaserWeldCurve curve = value<LaserWeldCurve>(WELD_CURVE_CONFIG);
+    EXPECT_EQ(curve.power_nodes_data, (LaserWeldCurve::Points{{2.0, 700}, {4.0, 2100}}));
+    EXPECT_EQ(curve.feed_nodes_data, (LaserWeldCurve::Points{{10.0, 1}, {20.0, 2}}));
+    EXPECT_EQ(curve.dutycycle_nodes_data, (LaserWeldCurve::Points{{1.0, 10}, {2.0, 20}}));
+    EXPECT_EQ(curve.frequency_nodes_data, (LaserWeldCurve::Points{{5.0, 50}, {6.0, 60}}));
+    EXPECT_EQ(kc::readJson(filePath(WELD_CURVE_CONFIG)), curve.serialize());
+}
+
+// A node count above the points held, or below zero, never makes a later write read past
+// the points: the file holds the points there are, and a restart reads them back.
+TEST_F(ConfigServicesTest, NodeCountsBeyondThePointsAreHarmless) {
+    EXPECT_EQ(
+        returnOf("set_weld_curve_power_config",
+                 parseJson(R"({"laser_power_node": 9, "power_nodes_data": [[1, 100], [2, 200]]})")),
+        0);
+    EXPECT_EQ(
+        returnOf("set_weld_curve_feed_config",
+                 parseJson(R"({"laser_feed_node": -4, "feed_nodes_data": [[1, 1], [2, 2]]})")),
+        "0");
+    EXPECT_EQ(returnOf("set_weld_curve_dutycycle_config",
+                       parseJson(R"({"laser_dutycycle_node": 2147483647,
+                                     "dutycycle_nodes_data": [[1, 1]]})")),
+              "0");
+    const Json::Value file = kc::readJson(filePath(WELD_CURVE_CONFIG));
+    EXPECT_EQ(file["laser_power_node"], 9);
+    EXPECT_EQ(file["power_nodes_data"], parseJson("[[1.0, 100], [2.0, 200]]"));
+    EXPECT_EQ(file["laser_feed_node"], -4);
+    EXPECT_EQ(file["feed_nodes_data"], parseJson("[]"));
+    EXPECT_EQ(file["dutycycle_nodes_data"], parseJson("[[1.0, 1]]"));
+
+    restart();
+    const LaserWeldCurve curve = value<LaserWeldCurve>(WELD_CURVE_CONFIG);
+    EXPECT_EQ(curve.power_nodes_data.size(), 2u);
+    EXPECT_TRUE(curve.feed_nodes_data.empty());
+    EXPECT_EQ(curve.dutycycle_nodes_data.size(), 1u);
+    EXPECT_EQ(snapshot().values.at(WELD_CURVE_CONFIG), file);
+}
+
+TEST_F(ConfigServicesTest, CurveThatCannotBeReadLeavesTheStoredCurves) {
+    ASSERT_EQ(
+        returnOf("set_weld_curve_power_config",
+                 parseJson(R"({"laser_power_node": 2, "power_nodes_data": [[1, 5], [2, 6]]})")),
+        0);
+    const Snapshot before = snapshot();
+    for (const char* payload : {R"({"laser_power_node": 2, "power_nodes_data": [[1, 5], "x"]})",
+                                R"({"laser_power_node": 2, "power_nodes_data": {"a": 1}})",
+                                R"({"laser_power_node": "two"})", R"("curve")", "null"}) {
+        EXPECT_EQ(returnOf("set_weld_curve_power_config", parseJson(payload)), -101) << payload;
+        EXPECT_EQ(snapshot(), before) << payload;
+    }
+    EXPECT_TRUE(log.contains("LaserWeldDataModule set_weld_curve_power_config deserialize error"));
+}
+
+// ---- process data sets and speed-matching tables ----
+
+TEST_F(ConfigServicesTest, ProcessDataSetsMergeByNameAndAnswerTheTextZero) {
+    EXPECT_EQ(service("set_weld_param_list_config",
+                      parseJson(R"({"LsData1": {"LsDataID": "LsData1", "welding_speed": 12},
+                                    "LsData31": {"LsDataID": "LsData31"},
+                                    "Other": {}})")),
+              parseJson(R"({"return": "0"})"));
+    EXPECT_EQ(returnOf("set_weld_param_list_config",
+                       parseJson(R"({"LsData2": {"LsDataID": "LsData2"}})")),
+              "0");
+    const LaserWeldParameters sets = value<LaserWeldParameters>(WELD_PARAM_CONFIG);
+    ASSERT_EQ(sets.ls_data.size(), 2u);
+    EXPECT_EQ(sets.ls_data.at("LsData1").params.welding_speed, 12);
+    EXPECT_EQ(kc::readJson(filePath(WELD_PARAM_CONFIG)), sets.serialize());
+}
+
+// A payload with one unreadable set stores none of its sets.
+TEST_F(ConfigServicesTest, ProcessDataPayloadIsStoredWholeOrNotAtAll) {
+    ASSERT_EQ(returnOf("set_weld_param_list_config", parseJson(R"({"LsData1": {}})")), "0");
+    const Snapshot before = snapshot();
+    EXPECT_EQ(returnOf("set_weld_param_list_config", parseJson(R"({"LsData1": {"welding_speed": 99},
+                                     "LsData2": {"welding_speed": "fast"},
+                                     "LsData3": {}})")),
+              -101);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(log.contains("LaserWeldDataModule set_weld_param_list_config deserialize error"));
+}
+
+TEST_F(ConfigServicesTest, SpeedMatchingTablesMergeByNameWholeOrNotAtAll) {
+    EXPECT_EQ(service("set_weld_param_match_config",
+                      parseJson(R"({"PowerData1": {"PowerDataID": "PowerData1",
+                                                   "power_data": [[5, 1, 2, 3]]}})")),
+              parseJson(R"({"return": 0})"));
+    const Snapshot before = snapshot();
+    EXPECT_EQ(
+        returnOf("set_weld_param_match_config", parseJson(R"({"PowerData0": {"power_data": []},
+                                     "PowerData2": {"power_data": [[1, "x"]]}})")),
+        -101);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(value<LaserWeldParamMatch>(WELD_PARAM_MATCH).param_match.size(), 1u);
+}
+
+// ---- main switch ----
+
+TEST_F(ConfigServicesTest, MainSwitchConnectsAndDropsTheWelder) {
+    EXPECT_EQ(service("set_weld_enable", "TRUE"), parseJson(R"({"return": true})"));
+    EXPECT_TRUE(welderConnected());
+    EXPECT_TRUE(kc::readJson(filePath(WELD_SETTING_CONFIG))["laser_main_enable"].asBool());
+    EXPECT_TRUE(log.contains("LaserWeldDataModule setMainEnable strEnable = TRUE"));
+
+    for (const Json::Value& off :
+         {Json::Value("true"), Json::Value("FALSE"), Json::Value(true), Json::Value()}) {
+        switchWeldingOn();
+        EXPECT_EQ(returnOf("set_weld_enable", off), true) << off;
+        EXPECT_FALSE(welderConnected()) << off;
+        EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+    }
+}
+
+TEST_F(ConfigServicesTest, MainSwitchWaitsForCompleteCurves) {
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
+                              [](LaserWeldIOConfig& io) { io.power_enabled = true; });
+    ASSERT_EQ(returnOf("set_weld_curve_power_config",
+                       parseJson(R"({"laser_power_node": 1, "power_nodes_data": [[1, 5]]})")),
+              0);
+    const Snapshot before = snapshot();
+    for (const char* text : {"TRUE", "FALSE"}) {
+        user_log::clear();
+        EXPECT_EQ(returnOf("set_weld_enable", text), false) << text;
+        EXPECT_EQ(reportKeys(1005101), std::vector<std::string>{"1005101.NotConfig"}) << text;
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(welderConnected());
+    }
+    EXPECT_TRUE(log.contains("LaserWeldDataModule WeldCurve was Not Save Config "));
+
+    ASSERT_EQ(
+        returnOf("set_weld_curve_power_config",
+                 parseJson(R"({"laser_power_node": 2, "power_nodes_data": [[1, 5], [2, 9]]})")),
+        0);
+    switchWeldingOn();
+    EXPECT_TRUE(welderConnected());
+}
+
+TEST_F(ConfigServicesTest, MainSwitchRefusesAnUnsupportedWireFeeder) {
+    struct Case {
+        int commType;
+        const char* key;
+        const char* arg;
+    };
+    const Case cases[] = {{1, "1002302.Unsupported.CommType.1", ""},
+                          {2, "1002302.Unsupported.CommType.2", ""},
+                          {7, "1002302.Unsupported.CommType", "other"}};
+    for (const Case& c : cases) {
+        change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [&c](LaserWeldSettingConfig& s) {
+            s.feeder_enable = true;
+            s.wire_feeder_comm_type = c.commType;
+        });
+        user_log::clear();
+        EXPECT_EQ(returnOf("set_weld_enable", "TRUE"), false) << c.commType;
+        ASSERT_EQ(user_log::reports().size(), 1u);
+        EXPECT_EQ(user_log::reports()[0].key, c.key);
+        EXPECT_EQ(user_log::reports()[0].arg, c.arg);
+        EXPECT_FALSE(welderConnected());
+    }
+}
+
+TEST_F(ConfigServicesTest, PendantGetsTheControllerReplyShape) {
+    const Json::Value reply = tarnel_api::service::sim::execPluginCommand(
+        parseJson(R"([{"Lumvara": {"set_weld_curve_feed_config":
+                        {"laser_feed_node": 2, "feed_nodes_data": [[1, 1], [2, 2]]}}}])"));
+    EXPECT_EQ(reply,
+              parseJson(R"([{"Lumvara": {"set_weld_curve_feed_config": {"return": "0"}}}])"));
+}
+
+// ---- curve fit ----
+
+TEST_F(ConfigServicesTest, CurveFitOfThePayload) {
+    struct Case {
+        const char* payload;
+        int node;
+        double slope;
+        double intercept;
+    };
+    const Case cases[] = {
+        {R"({"laser_power_node": 2, "power_nodes_data": [[1, 600], [5, 3000]]})", 2, 600.0, 0.0},
+        {R"({"laser_feed_node": 2, "feed_nodes_data": [[0, 0], [1, 1]],
+             "laser_power_node": 2, "power_nodes_data": [[1, 600], [5, 3000]]})",
+         2, 600.0, 0.0},
+        {R"({"laser_frequency_node": 2, "frequency_nodes_data": [[0, 10], [2, 30]],
+             "laser_dutycycle_node": 2, "dutycycle_nodes_data": [[0, 0], [1, 100]]})",
+         2, 10.0, 10.0},
+        {R"({"laser_power_node": 2, "power_nodes_data": [[3, 1], [3, 2]]})", 2, 0.0, 0.0},
+        {R"({"laser_power_node": 1, "power_nodes_data": [[1, 600], [5, 3000]]})", 1, 0.0, 0.0},
+        {R"({"laser_power_node": 0})", 0, 0.0, 0.0},
+        {R"({})", 0, 0.0, 0.0},
+        {R"("curve")", 0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const Json::Value fit = service("compute_curve_config", parseJson(c.payload));
+        EXPECT_EQ(fit["Node"], c.node) << c.payload;
+        EXPECT_DOUBLE_EQ(fit["slope"].asDouble(), c.slope) << c.payload;
+        EXPECT_DOUBLE_EQ(fit["intercept"].asDouble(), c.intercept) << c.payload;
+        EXPECT_FALSE(fit.isMember("return"));
+    }
+    EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data,
+              LaserWeldCurve{}.power_nodes_data);
+}
+
+// ---- a missing data object ----
+
+TEST_F(ConfigServicesTest, MissingObjectAnswersItsCodeAndChangesNothing) {
+    struct Case {
+        const char* service;
+        const char* object;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {"set_weld_setting_config", WELD_SETTING_CONFIG, R"({"laser_power": 1})"},
+        {"set_weld_io_config", WELD_IO_CONFIG, "{}"},
+        {"set_weld_curve_power_config", WELD_CURVE_CONFIG, R"({"laser_power_node": 0})"},
+        {"set_weld_curve_feed_config", WELD_CURVE_CONFIG, R"({"laser_feed_node": 0})"},
+        {"set_weld_curve_dutycycle_config", WELD_CURVE_CONFIG, R"({"laser_dutycycle_node": 0})"},
+        {"set_weld_curve_frequency_config", WELD_CURVE_CONFIG, R"({"laser_frequency_node": 0})"},
+        {"set_weld_param_list_config", WELD_PARAM_CONFIG, R"({"LsData1": {}})"},
+        {"set_weld_param_match_config", WELD_PARAM_MATCH, R"({"PowerData1": {}})"},
+    };
+    for (const Case& c : cases) {
+        const Snapshot before = snapshot();
+        auto object = kemra::d(c.object);
+        ASSERT_TRUE(kemra::data::mgr().remove(c.object));
+        EXPECT_EQ(returnOf(c.service, parseJson(c.payload)), -102) << c.service;
+        kemra::data::mgr().add(object);
+        EXPECT_EQ(snapshot(), before) << c.service;
+        EXPECT_TRUE(log.contains(std::string("LaserWeldDataModule ") + c.object + " is null"));
+    }
+
+    auto settings = kemra::d(WELD_SETTING_CONFIG);
+    kemra::data::mgr().remove(WELD_SETTING_CONFIG);
+    EXPECT_EQ(returnOf("set_weld_enable", "TRUE"), false);
+    EXPECT_FALSE(welderConnected());
+    kemra::data::mgr().add(settings);
+}
+
+}  // namespace
+}  // namespace laserweld::test

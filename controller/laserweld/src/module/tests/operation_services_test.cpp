@@ -1,0 +1,180 @@
+// The operation services: virtual welding, red light, manual gas and wire, the monitor switch,
+// and what they refuse while the robot program runs.
+
+#include "json_text.h"
+#include "kc/json_file.h"
+#include "services_fixture.h"
+#include "tarnel_api/io.h"
+#include "tarnel_api/tl_task.h"
+#include "tarnel_api/user_log.h"
+
+namespace laserweld::test {
+namespace {
+
+namespace board = tarnel_api::io::sim;
+namespace user_log = tarnel_api::user_log::sim;
+
+constexpr char GAS_PORT[] = "DO_2";
+constexpr char RED_LIGHT_PORT[] = "DO_3";
+constexpr char FEED_PORT[] = "DO_5";
+constexpr char RETRACT_PORT[] = "DO_6";
+
+class OperationServicesTest : public ServicesTest {
+  protected:
+    // Welding switched on with a wire feeder, the red light and the manual wire signals wired.
+    static void connectCell() {
+        change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
+            io.gas_protect_port = GAS_PORT;
+            io.red_light_enabled = true;
+            io.red_light_port = RED_LIGHT_PORT;
+            io.manual_wire_feed_enabled = true;
+            io.manual_wire_feed_port = FEED_PORT;
+            io.manual_retract_enabled = true;
+            io.manual_retract_port = RETRACT_PORT;
+        });
+        change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
+            s.feeder_enable = true;
+            s.manual_gas_time = 20;
+        });
+        switchWeldingOn();
+        ASSERT_TRUE(welderConnected());
+    }
+
+    static double output(const char* port) {
+        return board::value(board::Kind::DO, port).value_or(-1.0);
+    }
+
+    static std::vector<std::string> reportKeys() {
+        std::vector<std::string> keys;
+        for (const auto& report : user_log::reports())
+            keys.push_back(report.key);
+        return keys;
+    }
+};
+
+TEST_F(OperationServicesTest, VirtualWeldingIsReadAndSwitched) {
+    EXPECT_EQ(service("get_virtual_welding", Json::Value()), parseJson(R"({"return": false})"));
+    EXPECT_EQ(service("set_virtual_welding", true), parseJson(R"({"return": 0})"));
+    EXPECT_EQ(service("get_virtual_welding", Json::Value()), parseJson(R"({"return": true})"));
+    EXPECT_EQ(kc::readJson(filePath(VIRTUAL_WELDING_STATUS)), Json::Value(true));
+    EXPECT_TRUE(log.contains("LaserWeldDataModule set_virtual_welding is true"));
+    EXPECT_TRUE(log.contains("LaserWeldDataModule get_virtual_welding is true"));
+    EXPECT_FALSE(log.contains("receive:{\"get_virtual_welding\""));
+
+    EXPECT_EQ(returnOf("set_virtual_welding", Json::Value()), 0);  // no payload: real welding
+    EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS));
+    EXPECT_EQ(returnOf("set_virtual_welding", 1), 0);
+    EXPECT_TRUE(value<bool>(VIRTUAL_WELDING_STATUS));
+}
+
+TEST_F(OperationServicesTest, WhileTheProgramRunsManualStartsAreRefused) {
+    connectCell();
+    ASSERT_EQ(returnOf("set_virtual_welding", true), 0);
+    const Snapshot before = snapshot();
+    board::clearLog();
+    user_log::clear();
+    tarnel_api::tl_task::sim::setTaskRunning(true);
+
+    EXPECT_EQ(returnOf("set_virtual_welding", false), -1);
+    EXPECT_EQ(returnOf("set_weld_red_light", true), -201);
+    EXPECT_EQ(returnOf("set_weld_manual_gas", Json::Value()), -201);
+    EXPECT_EQ(returnOf("set_weld_feed_wire", true), -201);
+    EXPECT_EQ(returnOf("set_weld_retract_wire", true), -201);
+    EXPECT_EQ(returnOf("get_virtual_welding", Json::Value()), true);
+
+    EXPECT_EQ(reportKeys(), (std::vector<std::string>{
+                                "1000002.phtybtn.SetVirtualWeld", "1000002.phtybtn.RedLight",
+                                "1000002.phtybtn.StartGas", "1000002.phtybtn.FeedWire",
+                                "1000002.phtybtn.RetractWire"}));
+    for (const auto& report : user_log::reports()) {
+        EXPECT_EQ(report.id, 1000002);
+        EXPECT_EQ(report.arg, "");
+    }
+    EXPECT_TRUE(log.contains("Report user log :1000002.phtybtn.SetVirtualWeldset virtual weld",
+                             g3::WARN.value));
+    EXPECT_TRUE(log.contains("Report user log :1000002.phtybtn.FeedWire", g3::WARN.value));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(board::writes().empty());
+}
+
+// A feed or retract started before the program must stay stoppable while it runs.
+TEST_F(OperationServicesTest, ReleasingTheWireIsNeverRefused) {
+    connectCell();
+    struct Case {
+        const char* service;
+        const char* port;
+    };
+    for (const Case& c :
+         {Case{"set_weld_feed_wire", FEED_PORT}, Case{"set_weld_retract_wire", RETRACT_PORT}}) {
+        tarnel_api::tl_task::sim::setTaskRunning(false);
+        ASSERT_EQ(returnOf(c.service, true), 0) << c.service;
+        EXPECT_EQ(output(c.port), 1.0) << c.service;
+
+        tarnel_api::tl_task::sim::setTaskRunning(true);
+        user_log::clear();
+        EXPECT_EQ(returnOf(c.service, false), 0) << c.service;
+        EXPECT_EQ(output(c.port), 0.0) << c.service;
+        EXPECT_TRUE(user_log::reports().empty()) << c.service;
+    }
+}
+
+TEST_F(OperationServicesTest, WireWithoutAFeederIsNotDone) {
+    for (const char* name : {"set_weld_feed_wire", "set_weld_retract_wire"}) {
+        user_log::clear();
+        EXPECT_EQ(returnOf(name, true), -1) << name;
+        EXPECT_EQ(reportKeys(), std::vector<std::string>{"1002301.Enable"}) << name;
+    }
+}
+
+TEST_F(OperationServicesTest, RedLightFollowsTheStoredStatus) {
+    connectCell();
+    EXPECT_EQ(service("set_weld_red_light", true), parseJson(R"({"return": 0})"));
+    EXPECT_TRUE(value<bool>(WELD_REDLIGHT_STATUS));
+    EXPECT_EQ(kc::readJson(filePath(WELD_REDLIGHT_STATUS)), Json::Value(true));
+    EXPECT_EQ(output(RED_LIGHT_PORT), 1.0);
+    EXPECT_TRUE(log.contains("LaserWeldDataModule weld_redlight_status is true"));
+    EXPECT_EQ(returnOf("set_weld_red_light", false), 0);
+    EXPECT_EQ(output(RED_LIGHT_PORT), 0.0);
+}
+
+TEST_F(OperationServicesTest, RedLightWithoutWelderStillStoresItsStatus) {
+    EXPECT_EQ(returnOf("set_weld_red_light", true), 0);
+    EXPECT_TRUE(value<bool>(WELD_REDLIGHT_STATUS));
+}
+
+TEST_F(OperationServicesTest, ManualGasOpensForItsTimeOnly) {
+    user_log::clear();
+    EXPECT_EQ(returnOf("set_weld_manual_gas", Json::Value()), -1);  // no welder connected
+    EXPECT_EQ(reportKeys(), std::vector<std::string>{"1002201.Enable"});
+
+    connectCell();
+    EXPECT_EQ(returnOf("set_weld_manual_gas", "ignored"), 0);
+    EXPECT_EQ(output(GAS_PORT), 1.0);
+    EXPECT_TRUE(waitUntil([] { return output(GAS_PORT) == 0.0; }));
+}
+
+TEST_F(OperationServicesTest, MonitorSwitchOnlyLogs) {
+    const Snapshot before = snapshot();
+    for (bool on : {true, false}) {
+        EXPECT_EQ(returnOf("start_laserweld_monitor", on), 0);
+        EXPECT_TRUE(log.contains(std::string("phybtn_StartMonitor ignored, RTT laser monitor "
+                                             "removed, bEnable=") +
+                                 (on ? "1" : "0")));
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(OperationServicesTest, MissingStatusAnswersItsCodeAndSwitchesNothing) {
+    connectCell();
+    for (const char* name : {VIRTUAL_WELDING_STATUS, WELD_REDLIGHT_STATUS})
+        ASSERT_TRUE(kemra::data::mgr().remove(name));
+    board::clearLog();
+    EXPECT_EQ(returnOf("set_virtual_welding", true), -102);
+    EXPECT_EQ(returnOf("set_weld_red_light", true), -102);
+    EXPECT_TRUE(board::writes().empty());
+    EXPECT_EQ(fileText(VIRTUAL_WELDING_STATUS), "<none>");
+    EXPECT_EQ(fileText(WELD_REDLIGHT_STATUS), "<none>");
+}
+
+}  // namespace
+}  // namespace laserweld::test
