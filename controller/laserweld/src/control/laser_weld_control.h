@@ -719,6 +719,32 @@ class LaserWeldControl {
     std::atomic<bool> m_wire_feed_close{false};
     int m_motionWakeWaitedMs = 0;
 
+    // Helpers of laser_weld_control_wire. The gas and wire checks share their steps through a
+    // SigCheckSpec, the timed feed and retract through a TimedWireSpec; the steps of the
+    // end-of-weld sequence carry a WireEndStage.
+    struct SigCheckSpec;
+    struct TimedWireSpec;
+    struct WireEndStage;
+    // True when a check step must end: its token is stale or the weld was stopped or paused.
+    bool sigCheck_Ended(const char* kind, unsigned token);
+    void sigCheck_StartInput(const SigCheckSpec& spec);
+    void sigCheck_InputStep(const SigCheckSpec& spec, int step_ms, unsigned token);
+    void sigCheck_LaserFailed(int elapsed_ms, int ret);
+    void sigCheck_StickFailed();
+    void sigCheck_StickEndQuietly();
+    void sigCheck_Fail(int id, const char* key);
+    int wireTimed_Start(const TimedWireSpec& spec, int speed, int time_ms);
+    void wireTimed_StopStep(const TimedWireSpec& spec);
+    void wireTimed_Fail(int id, const char* key);
+    void wireEnd_Close(const std::string& id, const laserweld::LsParam& recipe, bool delayed);
+    void wireEnd_Fail(int id, const char* key, const char* func);
+    bool wireEnd_OffIfPaused(int (WireMachineBase::*output)(const bool&), const char* what);
+    void wireDelay_RetractEndStep(const WireEndStage& stage);
+    void wireDelay_FillStartStep(const WireEndStage& stage);
+    void wireDelay_FillFeedOn(const WireEndStage& stage, const char* func);
+    void wireDelay_FillFinishStep();
+    void motionWake_Wake();
+
     // ---- restart record ----
     // The last weld move that started: written on the loop, read and changed by the hooks and
     // the instructions. Held apart so that this header needs no motion types
