@@ -88,8 +88,12 @@ Call callText(const std::string& name, const std::string& text) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value input;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &input, &errors))
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &input, &errors))
+            return {nullptr, kemra::Result(false, -1)};
+    } catch (const Json::Exception&) {  // nested deeper than the reader allows
         return {nullptr, kemra::Result(false, -1)};
+    }
     return call(name, input);
 }
 
