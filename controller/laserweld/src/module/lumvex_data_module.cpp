@@ -1,5 +1,6 @@
 #include "module/lumvex_data_module.h"
 
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -95,7 +96,12 @@ void LaserWeldDataModule::createStatus(const char* local) {
 // Loads the object from its file (a missing, empty or unparsable file leaves the defaults and
 // is not touched) and rewrites the whole file on every change event.
 void LaserWeldDataModule::bindAndPersist(const std::shared_ptr<kemra::DataObject>& object) {
-    bindData(object, true, false);
+    try {
+        bindData(object, true, false);
+    } catch (const std::exception& e) {
+        // A file the JSON reader gives up on is as unusable as one it cannot parse.
+        LOG(WARN) << "LaserWeldDataModule " << object->name() << " not loaded: " << e.what();
+    }
     const std::string path = kc::pathOf(name(), object->name(), "json", "./module");
     auto writing = std::make_shared<std::mutex>();
     object->connect(kemra::EVENT_VALUE_CHANGED, this, [path, writing](kemra::Object& sender, int) {

@@ -112,6 +112,18 @@ TEST_F(DataModuleTest, UnusableFilesGiveTheDefaultsAndStayUntilTheNextSave) {
     EXPECT_EQ(kc::readJson(filePath(VIRTUAL_WELDING_STATUS)), Json::Value(true));
 }
 
+TEST_F(DataModuleTest, FileNestedDeeperThanTheReaderAllowsGivesTheDefaults) {
+    const std::string tooDeep = std::string(5000, '[') + std::string(5000, ']');
+    writeFile(WELD_SETTING_CONFIG, tooDeep);
+    restart();
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(),
+              LaserWeldSettingConfig{}.serialize());
+    EXPECT_EQ(fileText(WELD_SETTING_CONFIG), tooDeep);
+    EXPECT_TRUE(log.contains("LaserWeldDataModule weld_setting_config not loaded"));
+    EXPECT_EQ(returnOf("set_weld_setting_config", Json::Value(Json::objectValue)), 0);
+    EXPECT_NE(fileText(WELD_SETTING_CONFIG), tooDeep);
+}
+
 TEST_F(DataModuleTest, StatusFileOfAnotherKindIsIgnored) {
     writeFile(VIRTUAL_WELDING_STATUS, "1");
     writeFile(WELD_REDLIGHT_STATUS, R"({"on": true})");
