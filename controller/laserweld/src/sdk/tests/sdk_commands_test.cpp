@@ -1,0 +1,438 @@
+// The laser_weld_sdk commands other than lsmovel: registration, inputs, codes, reports.
+
+#include "control/laser_weld_control.h"
+#include "json_text.h"
+#include "kc/json_file.h"
+#include "kemra/plain_data_object.h"
+#include "module/laser_weld_interface.h"
+#include "sdk/laser_weld_sdk_interface.h"
+#include "services_fixture.h"
+#include "tarnel_api/io.h"
+#include "tarnel_api/states.h"
+#include "tarnel_api/tl_task.h"
+#include "tarnel_api/user_log.h"
+
+namespace laserweld::test {
+namespace {
+
+namespace board = tarnel_api::io::sim;
+namespace user_log = tarnel_api::user_log::sim;
+
+struct Report {
+    int id;
+    std::string key;
+    std::string arg;
+    bool operator==(const Report& o) const { return id == o.id && key == o.key && arg == o.arg; }
+};
+
+void PrintTo(const Report& r, std::ostream* os) {
+    *os << r.id << " " << r.key << " '" << r.arg << "'";
+}
+
+class SdkCommandsTest : public ServicesTest {
+  protected:
+    static int code(const std::string& name, const Json::Value& input = Json::Value()) {
+        return command(name, input).result.code();
+    }
+    static std::vector<Report> reports() {
+        std::vector<Report> out;
+        for (const auto& r : user_log::reports())
+            out.push_back({r.id, r.key, r.arg});
+        return out;
+    }
+    // The JSON a query command answers.
+    static Json::Value dataOf(const kx::sdk::sim::Call& call) {
+        auto data = std::dynamic_pointer_cast<kemra::TDataObject<Json::Value>>(call.result.data());
+        return data ? data->get() : Json::Value("<no data>");
+    }
+    static void addRecipes() {
+        ASSERT_EQ(code("set_process_param",
+                       parseJson(R"({"LsData1": {"LsDataID": "LsData1", "welding_speed": 20},
+                                     "LsData2": {"LsDataID": "LsData2"}})")),
+                  0);
+    }
+    static void setWelding(bool on) {
+        change<LaserWeldSettingConfig>(
+            WELD_SETTING_CONFIG, [on](LaserWeldSettingConfig& s) { s.laser_main_enable = on; });
+    }
+    static std::string step() { return LaserWeldControl::GetInstance()->step_Name(); }
+};
+
+TEST_F(SdkCommandsTest, RegistersTheFourteenCommandsInOrder) {
+    std::vector<std::string> expected;
+    for (const char* name : {"set_process_param", "set_setting", "get_status",
+                             "set_virtual_welding", "get_virtual_welding", "set_red_light",
+                             "set_feed_wire", "set_retract_wire", "set_manual_gas", "laser_on",
+                             "laser_off", "ls_para_match", "ls_para_match_off", "lsmovel"}) {
+        expected.push_back(std::string("laser_weld_sdk.") + name);
+    }
+    EXPECT_EQ(kx::sdk::sim::commands(), expected);
+    EXPECT_TRUE(log.contains("LaserWeldSdkModule init"));
+    EXPECT_TRUE(log.contains("LaserWeldSdkModule idle — register SDK commands"));
+    EXPECT_TRUE(
+        log.contains("laser_weld_sdk commands registered (set_*/get_status/laser_on/"
+                     "laser_off/ls_para_match*/lsmovel via MotionCmdAPI)"));
+
+    kx::sdk::sim::clear();
+    sdk::RegisterCommands(nullptr);
+    EXPECT_TRUE(kx::sdk::sim::commands().empty());
+    EXPECT_TRUE(log.contains("laser_weld_sdk RegisterCommands: module is null", g3::ERROR.value));
+}
+
+TEST_F(SdkCommandsTest, EnableFlagRules) {
+    struct Case {
+        const char* input;
+        const char* legacy;
+        bool readable;
+        bool on;
+    };
+    const Case cases[] = {
+        {R"({"enable": true})", "set_weld_red_light", true, true},
+        {R"({"set_weld_red_light": true})", "set_weld_red_light", true, true},
+        {R"({"set_weld_red_light": true})", nullptr, true, false},
+        {R"({"enable": false, "set_weld_red_light": true})", "set_weld_red_light", true, false},
+        {"true", "set_weld_red_light", true, true},
+        {"false", nullptr, true, false},
+        {"{}", "set_weld_red_light", true, false},
+        {"null", nullptr, true, false},
+        {"1", nullptr, true, false},
+        {R"({"enable": 1})", nullptr, true, true},
+        {R"({"enable": "yes"})", nullptr, false, false},
+        {R"({"set_weld_red_light": [true]})", "set_weld_red_light", false, false},
+    };
+    for (const Case& c : cases) {
+        bool on = !c.on;
+        const Json::Value input = parseJson(c.input);
+        EXPECT_EQ(sdk::readEnableFlag(kemra::JsonRef(input), c.legacy, &on), c.readable) << c.input;
+        if (c.readable) {
+            EXPECT_EQ(on, c.on) << c.input;
+        }
+    }
+}
+
+TEST_F(SdkCommandsTest, ProcessParamsBareOrWrappedHaveTheSameEffect) {
+    const Json::Value sets = parseJson(R"({"LsData4": {"LsDataID": "LsData4", "welding_speed": 9},
+                                           "LsData40": {}})");
+    EXPECT_EQ(code("set_process_param", sets), 0);
+    const Json::Value bare = value<LaserWeldParameters>(WELD_PARAM_CONFIG).serialize();
+    restart();
+    Json::Value wrapped;
+    wrapped["set_weld_param_list_config"] = sets;
+    EXPECT_EQ(code("set_process_param", wrapped), 0);
+    EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).serialize(), bare);
+    EXPECT_EQ(kc::readJson(filePath(WELD_PARAM_CONFIG)), bare);
+    EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.size(), 1u);
+    EXPECT_TRUE(log.contains("laser_weld_sdk.set_process_param receive:{\"set_weld_param_list"));
+
+    const Snapshot before = snapshot();
+    EXPECT_EQ(code("set_process_param", parseJson(R"({"LsData4": {"welding_speed": 1},
+                                                       "LsData5": {"welding_speed": "x"}})")),
+              -101);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(SdkCommandsTest, SettingsBareOrWrappedKeepingTheMainSwitch) {
+    EXPECT_EQ(code("set_setting", parseJson(R"({"laser_power": 2222, "laser_main_enable": true})")),
+              0);
+    const Json::Value bare = value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize();
+    EXPECT_FALSE(bare["laser_main_enable"].asBool());
+    EXPECT_FALSE(welderConnected());
+    EXPECT_EQ(code("set_setting", parseJson(R"({"set_weld_setting_config":
+                                                 {"laser_power": 2222}})")),
+              0);
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(), bare);
+    EXPECT_EQ(kc::readJson(filePath(WELD_SETTING_CONFIG)), bare);
+
+    const Snapshot before = snapshot();
+    EXPECT_EQ(code("set_setting", parseJson(R"({"feeder_enable": true,
+                                                 "wire_feeder_comm_type": 1})")),
+              -101);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(reports(), (std::vector<Report>{{1002302, "1002302.Unsupported.CommType.1", ""}}));
+}
+
+TEST_F(SdkCommandsTest, StatusReportsStateSwitchesAndMonitorValues) {
+    change<LaserWeldMonitorData>(WELD_MONITOR_DATA, [](LaserWeldMonitorData& m) {
+        m.laser_power = 1234.9;
+        m.laser_frequency = -2.7;
+        m.laser_dutycycle = 1e12;
+        m.laser_wirespeed = 3.25;
+        m.laser_weldspeed = 0.5;
+    });
+    ASSERT_EQ(returnOf("set_weld_red_light", true), 0);
+    tarnel_api::tl_task::sim::setTaskRunning(true);
+
+    const kx::sdk::sim::Call call = command("get_status", Json::Value());
+    EXPECT_EQ(call.result.code(), 0);
+    EXPECT_TRUE(call.result.ok());
+    EXPECT_EQ(call.result.data()->name(), "");
+    EXPECT_EQ(dataOf(call), parseJson(R"({"state": "welding", "laser_on": true,
+        "virtual_welding": false, "red_light": true, "laser_power": 1234, "frequency": -2,
+        "duty_cycle": 2147483647, "wire_speed": 3.25, "weld_speed": 0.5})"));
+
+    tarnel_api::tl_task::sim::setTaskRunning(false);
+    kemra::data::mgr().remove(WELD_MONITOR_DATA);
+    kemra::data::mgr().remove(WELD_REDLIGHT_STATUS);
+    EXPECT_EQ(dataOf(command("get_status", Json::Value())),
+              parseJson(R"({"state": "idle", "laser_on": false, "virtual_welding": false,
+                            "red_light": false})"));
+}
+
+TEST_F(SdkCommandsTest, VirtualWeldingIsSwitchedAndRead) {
+    EXPECT_EQ(code("set_virtual_welding", parseJson(R"({"set_virtual_welding": true})")), 0);
+    EXPECT_TRUE(value<bool>(VIRTUAL_WELDING_STATUS));
+    EXPECT_EQ(kc::readJson(filePath(VIRTUAL_WELDING_STATUS)), Json::Value(true));
+    const kx::sdk::sim::Call get = command("get_virtual_welding", Json::Value());
+    EXPECT_EQ(get.result.code(), 0);
+    EXPECT_EQ(dataOf(get), parseJson(R"({"virtual_welding": true})"));
+    EXPECT_EQ(code("set_virtual_welding", Json::Value()), 0);
+    EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS));
+}
+
+TEST_F(SdkCommandsTest, WhileTheProgramRunsManualStartsAreRefused) {
+    switchWeldingOn();
+    const Snapshot before = snapshot();
+    board::clearLog();
+    tarnel_api::tl_task::sim::setTaskRunning(true);
+    EXPECT_EQ(code("set_virtual_welding", true), -201);
+    EXPECT_EQ(code("set_red_light", true), -201);
+    EXPECT_EQ(code("set_feed_wire", true), -201);
+    EXPECT_EQ(code("set_retract_wire", parseJson(R"({"enable": true})")), -201);
+    EXPECT_EQ(code("set_manual_gas"), -201);
+    EXPECT_EQ(reports(), (std::vector<Report>{{1000002, "1000002.phtybtn.SetVirtualWeld", ""},
+                                              {1000002, "1000002.phtybtn.RedLight", ""},
+                                              {1000002, "1000002.phtybtn.FeedWire", ""},
+                                              {1000002, "1000002.phtybtn.RetractWire", ""},
+                                              {1000002, "1000002.phtybtn.StartGas", ""}}));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(board::writes().empty());
+}
+
+// A feed or retract started before the program must stay stoppable while it runs.
+TEST_F(SdkCommandsTest, ReleasingTheWireIsNeverRefused) {
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
+        io.manual_wire_feed_enabled = true;
+        io.manual_wire_feed_port = "DO_5";
+        io.manual_retract_enabled = true;
+        io.manual_retract_port = "DO_6";
+    });
+    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG,
+                                   [](LaserWeldSettingConfig& s) { s.feeder_enable = true; });
+    switchWeldingOn();
+    for (const auto& [name, port] : {std::pair<const char*, const char*>{"set_feed_wire", "DO_5"},
+                                     {"set_retract_wire", "DO_6"}}) {
+        tarnel_api::tl_task::sim::setTaskRunning(false);
+        ASSERT_EQ(code(name, true), 0) << name;
+        EXPECT_EQ(board::value(board::Kind::DO, port), 1.0) << name;
+        tarnel_api::tl_task::sim::setTaskRunning(true);
+        user_log::clear();
+        EXPECT_EQ(code(name, parseJson(R"({"enable": false})")), 0) << name;
+        EXPECT_EQ(board::value(board::Kind::DO, port), 0.0) << name;
+        EXPECT_TRUE(reports().empty()) << name;
+    }
+}
+
+TEST_F(SdkCommandsTest, ManualActionsTheControlCoreCannotDoAnswerMinusOne) {
+    EXPECT_EQ(code("set_feed_wire", true), -1);  // no wire feeder
+    EXPECT_EQ(code("set_retract_wire", true), -1);
+    EXPECT_EQ(code("set_manual_gas", "input is not read"), -1);  // no welder
+    EXPECT_EQ(reports(), (std::vector<Report>{{1002301, "1002301.Enable", "IO"},
+                                              {1002301, "1002301.Enable", "IO"},
+                                              {1002201, "1002201.Enable", ""}}));
+}
+
+TEST_F(SdkCommandsTest, RedLightEnableWinsAndMissingStatusChangesNothing) {
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
+        io.red_light_enabled = true;
+        io.red_light_port = "DO_3";
+    });
+    switchWeldingOn();
+    EXPECT_EQ(code("set_red_light", parseJson(R"({"set_weld_red_light": true})")), 0);
+    EXPECT_EQ(board::value(board::Kind::DO, "DO_3"), 1.0);
+    EXPECT_EQ(code("set_red_light", parseJson(R"({"enable": false, "set_weld_red_light": true})")),
+              0);
+    EXPECT_EQ(board::value(board::Kind::DO, "DO_3"), 0.0);
+    EXPECT_FALSE(value<bool>(WELD_REDLIGHT_STATUS));
+    EXPECT_EQ(kc::readJson(filePath(WELD_REDLIGHT_STATUS)), Json::Value(false));
+
+    kemra::data::mgr().remove(WELD_REDLIGHT_STATUS);
+    kemra::data::mgr().remove(VIRTUAL_WELDING_STATUS);
+    board::clearLog();
+    EXPECT_EQ(code("set_red_light", true), -102);
+    EXPECT_EQ(code("set_virtual_welding", true), -102);
+    EXPECT_TRUE(board::writes().empty());
+}
+
+TEST_F(SdkCommandsTest, MissingConfigurationObjectsAnswerMinusOneOhTwo) {
+    for (const auto& [name, object] :
+         {std::pair<const char*, const char*>{"set_process_param", WELD_PARAM_CONFIG},
+          {"set_setting", WELD_SETTING_CONFIG}}) {
+        auto kept = kemra::d(object);
+        kemra::data::mgr().remove(object);
+        EXPECT_EQ(code(name, parseJson("{}")), -102) << name;
+        kemra::data::mgr().add(kept);
+        EXPECT_EQ(fileText(object), "<none>") << name;
+    }
+}
+
+// ---- laser on and off ----
+
+TEST_F(SdkCommandsTest, LaserOnChecksInTheInstructionsOrder) {
+    addRecipes();
+    struct Case {
+        const char* what;
+        const char* input;
+        bool stepping;
+        bool virtualWelding;
+        bool mainSwitch;
+        int code;
+        std::vector<Report> reports;
+    };
+    const std::vector<Case> cases = {
+        {"stepped", R"({"process_name": "LsData9"})", true, false, false, 0, {}},
+        {"unknown set",
+         R"({"process_name": "LsData9"})",
+         false,
+         false,
+         true,
+         -103,
+         {{1004108, "1004108.LaserCheck7", "LsData9"}}},
+        {"virtual", "{}", false, true, false, 0, {}},
+        {"switched off",
+         "{}",
+         false,
+         false,
+         false,
+         -201,
+         {{1004102, "1004102.FuncNotEnable", "LaserOn"}}},
+        {"wait too long",
+         R"({"in_place_wait_ms": 5001})",
+         false,
+         false,
+         true,
+         -103,
+         {{1004118, "1004118.ArgError.LaserOnWait", "5001"}}},
+        {"wait unreadable", R"({"in_place_wait_ms": "long"})", false, false, true, -101, {}},
+        {"name unreadable", R"({"process_name": {"a": 1}})", false, false, true, -101, {}},
+    };
+    for (const Case& c : cases) {
+        tarnel_api::states::sim::setRunningState(c.stepping ? tarnel_api::states::RS_STEP
+                                                            : tarnel_api::states::RS_STOPPED);
+        change<bool>(VIRTUAL_WELDING_STATUS, [&c](bool& v) { v = c.virtualWelding; });
+        setWelding(c.mainSwitch);
+        user_log::clear();
+        EXPECT_EQ(code("laser_on", parseJson(c.input)), c.code) << c.what;
+        EXPECT_EQ(reports(), c.reports) << c.what;
+        EXPECT_EQ(step(), "LASER_OVER") << c.what;
+    }
+    // The name is made current before the step check.
+    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STEP);
+    EXPECT_EQ(code("laser_on", parseJson(R"({"process_name": "LsData2"})")), 0);
+    EXPECT_EQ(Iface_getLaserDataID(), "LsData2");
+    EXPECT_EQ(code("laser_on", Json::Value()), 0);
+    EXPECT_EQ(Iface_getLaserDataID(), "LsData1");
+    EXPECT_TRUE(log.contains("laser_weld_sdk.laser_on IsStepRunning, skip"));
+}
+
+TEST_F(SdkCommandsTest, LaserOffChecksTheStepFirst) {
+    addRecipes();
+    ASSERT_EQ(code("ls_para_match_off"), 0);
+    setPowerDataID("PowerData1");
+    Iface_lsParamMatch_On();
+    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STEP);
+    EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_FALSE(Iface_lsParamMatch_IsOn());
+    EXPECT_EQ(Iface_powerMatch_GetDataID(), "");
+    EXPECT_TRUE(log.contains("laser_weld_sdk.laser_off IsStepRunning, skip"));
+
+    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STOPPED);
+    EXPECT_EQ(code("laser_off"), -201);
+    EXPECT_EQ(reports(), (std::vector<Report>{{1004102, "1004102.FuncNotEnable", "LaserOff"}}));
+
+    setWelding(true);
+    SetLaserWeldID("LsData9");
+    EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_TRUE(
+        log.contains("laser_weld_sdk.laser_off CheckLaserWeldID miss, skip", g3::WARN.value));
+
+    change<bool>(VIRTUAL_WELDING_STATUS, [](bool& v) { v = true; });
+    user_log::clear();
+    setWelding(false);
+    EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_TRUE(reports().empty());
+}
+
+// The port was switched on and, after that, off again.
+bool switchedOnThenOff(const std::string& port) {
+    bool on = false;
+    for (const auto& write : board::writes()) {
+        if (write.name != port)
+            continue;
+        if (write.value != 0.0)
+            on = true;
+        else if (on)
+            return true;
+    }
+    return false;
+}
+
+// An in-place weld of the shortest kind, from laser_on to the end of its chain.
+TEST_F(SdkCommandsTest, LaserOnInPlaceRunsItsChain) {
+    addRecipes();
+    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
+        s.pre_gas_time = 5;
+        s.delay_off_time = 5;
+    });
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
+                              [](LaserWeldIOConfig& io) { io.gas_protect_port = "DO_2"; });
+    switchWeldingOn();
+    board::clearLog();
+    EXPECT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 0})")), 0);
+    EXPECT_TRUE(waitUntil(
+        [] {
+            return switchedOnThenOff("DO_1") && switchedOnThenOff("DO_2") && step() == "LASER_OVER";
+        },
+        std::chrono::seconds(10)));
+}
+
+// A path weld: laser_on leaves the laser on until laser_off ends the chain.
+TEST_F(SdkCommandsTest, LaserOnAndOffOfAPathWeld) {
+    addRecipes();
+    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
+        s.pre_gas_time = 5;
+        s.delay_off_time = 5;
+    });
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
+                              [](LaserWeldIOConfig& io) { io.gas_protect_port = "DO_2"; });
+    switchWeldingOn();
+    board::clearLog();
+    EXPECT_EQ(code("laser_on", parseJson(R"({"process_name": "LsData2"})")), 0);
+    EXPECT_TRUE(waitUntil([] { return step() == "LASER_WELDING"; })) << step();
+    EXPECT_EQ(board::value(board::Kind::DO, "DO_1"), 1.0);
+    EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_TRUE(waitUntil([] {
+        return switchedOnThenOff("DO_1") && switchedOnThenOff("DO_2") && step() == "LASER_OVER";
+    })) << step();
+}
+
+// ---- speed matching ----
+
+TEST_F(SdkCommandsTest, SpeedMatchingNeedsAKnownTable) {
+    EXPECT_EQ(code("ls_para_match"), -103);
+    EXPECT_EQ(reports(), (std::vector<Report>{{1004108, "1004108.LaserCheck7", "LsData1"}}));
+    EXPECT_EQ(Iface_powerMatch_GetDataID(), "LsData1");
+    EXPECT_FALSE(Iface_lsParamMatch_IsOn());
+
+    ASSERT_EQ(returnOf("set_weld_param_match_config",
+                       parseJson(R"({"PowerData3": {"power_data": [[1, 2, 3, 4]]}})")),
+              0);
+    EXPECT_EQ(code("ls_para_match", parseJson(R"({"process_name": "PowerData3"})")), 0);
+    EXPECT_TRUE(Iface_lsParamMatch_IsOn());
+    EXPECT_EQ(code("ls_para_match_off", "ignored"), 0);
+    EXPECT_FALSE(Iface_lsParamMatch_IsOn());
+    EXPECT_EQ(Iface_powerMatch_GetDataID(), "");
+    EXPECT_TRUE(log.contains("laser_weld_sdk.ls_para_match_off"));
+}
+
+}  // namespace
+}  // namespace laserweld::test
