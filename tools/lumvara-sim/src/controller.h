@@ -1,0 +1,37 @@
+#pragma once
+// The simulated controller: the stand-in runtime with the IO board and the plugin loaded, its
+// persisted configuration in a data folder.
+
+#include <memory>
+#include <string>
+
+#include "runner/runtime.h"
+
+namespace lumvara_sim {
+
+struct ControllerSetup {
+    std::string dataDir;
+    std::string board;
+    std::string plugin;
+};
+
+class Controller {
+  public:
+    Controller() = default;
+
+    // Data folder (created with the defaults when new), board, plugin; false with the reason.
+    bool boot(const ControllerSetup& setup, std::string& error);
+
+    runner::Runtime& runtime() { return *m_runtime; }
+
+  private:
+    bool prepareDataDir(const std::string& dir, bool& created, std::string& error);
+    static void writeDefaults();
+
+    std::unique_ptr<runner::Runtime> m_runtime;
+};
+
+// The module whose configuration the data folder holds.
+inline constexpr char DATA_MODULE[] = "laser_weld_data";
+
+}  // namespace lumvara_sim
