@@ -62,6 +62,8 @@ TEST_F(JsonFileTest, MissingEmptyOrCorruptFilesReadAsNull) {
     EXPECT_TRUE(kc::readJson(path).isNull());
     writeText(path, "{\"power\": 30");
     EXPECT_TRUE(kc::readJson(path).isNull());
+    writeText(path, std::string(100000, '[') + std::string(100000, ']'));
+    EXPECT_TRUE(kc::readJson(path).isNull());
 }
 
 TEST_F(JsonFileTest, FailedWriteIsLoggedAndKeepsTheOldFile) {

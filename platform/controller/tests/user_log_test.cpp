@@ -64,6 +64,9 @@ TEST(Utils, LoadFromStringRejectsBadText) {
     Json::Value v(5);
     EXPECT_FALSE(tarnel_api::utils::LoadFromStringAPI("{nope", v));
     EXPECT_TRUE(v.isNull());
+    v = 5;
+    EXPECT_FALSE(tarnel_api::utils::LoadFromStringAPI(std::string(100000, '['), v));
+    EXPECT_TRUE(v.isNull());
 }
 
 }  // namespace

@@ -73,7 +73,13 @@ Json::Value readJson(const std::string& path) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    } catch (const Json::Exception& e) {  // e.g. nesting deeper than the reader allows
+        errors = e.what();
+    }
+    if (!parsed) {
         LOG(WARN) << "kc::readJson " << path << " is not valid JSON: " << errors;
         return Json::Value();
     }

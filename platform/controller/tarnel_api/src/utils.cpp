@@ -8,11 +8,15 @@ bool LoadFromStringAPI(const std::string& text, Json::Value& value) {
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-        value = Json::Value();
-        return false;
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+    } catch (const Json::Exception&) {  // e.g. nesting deeper than the reader allows
     }
-    return true;
+    if (!parsed) {
+        value = Json::Value();
+    }
+    return parsed;
 }
 
 }  // namespace tarnel_api::utils
