@@ -300,7 +300,9 @@ bool LaserWeldDataModule::setMainEnable(const Json::Value& request) {
               << " LaserWeldDataModule setMainEnable";
     const Json::Value& payload = request.isObject() ? request["set_weld_enable"] : Json::Value();
     const std::string text = payload.isString() ? payload.asString() : std::string();
-    if (!CheckWeldCurveSave()) {
+    const bool enable = text == "TRUE";
+    // Switching the function off is always allowed: the checks guard only switching it on.
+    if (enable && !CheckWeldCurveSave()) {
         LOG(INFO) << "LASERWELD::" << __FILE__ << ":" << __LINE__
                   << " LaserWeldDataModule WeldCurve was Not Save Config ";
         LOG(WARN) << "LASERWELD:: " << __FILE__ << ":" << __LINE__ << "Report user log :"
@@ -315,9 +317,9 @@ bool LaserWeldDataModule::setMainEnable(const Json::Value& request) {
         LOG(INFO) << "LaserWeldDataModule " << laserweld::WELD_SETTING_CONFIG << " is null";
         return false;
     }
-    if (!wireFeederAllowsWelding(settings->get()))
+    if (enable && !wireFeederAllowsWelding(settings->get()))
         return false;
     LOG(INFO) << "LASERWELD::" << __FILE__ << ":" << __LINE__
               << " LaserWeldDataModule setMainEnable strEnable = " << text;
-    return Iface_updateMainEnable(text == "TRUE") != 0;
+    return Iface_updateMainEnable(enable) != 0;
 }

@@ -283,13 +283,11 @@ TEST_F(ConfigServicesTest, MainSwitchWaitsForCompleteCurves) {
                        parseJson(R"({"laser_power_node": 1, "power_nodes_data": [[1, 5]]})")),
               0);
     const Snapshot before = snapshot();
-    for (const char* text : {"TRUE", "FALSE"}) {
-        user_log::clear();
-        EXPECT_EQ(returnOf("set_weld_enable", text), false) << text;
-        EXPECT_EQ(reportKeys(1005101), std::vector<std::string>{"1005101.NotConfig"}) << text;
-        EXPECT_EQ(snapshot(), before);
-        EXPECT_FALSE(welderConnected());
-    }
+    user_log::clear();
+    EXPECT_EQ(returnOf("set_weld_enable", "TRUE"), false);
+    EXPECT_EQ(reportKeys(1005101), std::vector<std::string>{"1005101.NotConfig"});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(welderConnected());
     EXPECT_TRUE(log.contains("LaserWeldDataModule WeldCurve was Not Save Config "));
 
     ASSERT_EQ(
@@ -298,6 +296,26 @@ TEST_F(ConfigServicesTest, MainSwitchWaitsForCompleteCurves) {
         0);
     switchWeldingOn();
     EXPECT_TRUE(welderConnected());
+}
+
+// An incomplete curve or an unsupported feeder stops the function from being switched on,
+// never from being switched off.
+TEST_F(ConfigServicesTest, MainSwitchOffIsNeverRefused) {
+    switchWeldingOn();
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
+                              [](LaserWeldIOConfig& io) { io.power_enabled = true; });
+    ASSERT_EQ(returnOf("set_weld_curve_power_config",
+                       parseJson(R"({"laser_power_node": 1, "power_nodes_data": [[1, 5]]})")),
+              0);
+    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
+        s.feeder_enable = true;
+        s.wire_feeder_comm_type = 2;
+    });
+    user_log::clear();
+    EXPECT_EQ(returnOf("set_weld_enable", "FALSE"), true);
+    EXPECT_TRUE(user_log::reports().empty());
+    EXPECT_FALSE(welderConnected());
+    EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
 }
 
 TEST_F(ConfigServicesTest, MainSwitchRefusesAnUnsupportedWireFeeder) {
