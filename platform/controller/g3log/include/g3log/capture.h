@@ -1,6 +1,7 @@
 #pragma once
 // Collects log lines for a test while it is alive; restores the previous sink after.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -23,8 +24,13 @@ public:
     size_t count(const std::string& text) const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<std::pair<int, std::string>> m_lines;
+    // Shared with the sink: a line that another thread is still delivering after this
+    // capture ended lands here instead of in freed memory.
+    struct Lines {
+        std::mutex mutex;
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    std::shared_ptr<Lines> m_lines = std::make_shared<Lines>();
     Sink m_previous;
     int m_previousThreshold;
 };
