@@ -24,7 +24,8 @@ build_jobs() {
 configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  # Sanitizer builds: light optimisation, no debug info, to keep CI short on small machines.
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 "$@" >/dev/null
 }
 
 # Test executables that also run under ThreadSanitizer (they carry the CTest label tsan).
