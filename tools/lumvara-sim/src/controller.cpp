@@ -13,6 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The module whose configuration the data folder holds.
+constexpr char DATA_MODULE[] = "laser_weld_data";
+
 // The programs' JSON arguments that name process data sets and speed-matching tables.
 std::vector<runner::RecipeRule> recipeRules() {
     return {

@@ -31,7 +31,4 @@ class Controller {
     std::unique_ptr<runner::Runtime> m_runtime;
 };
 
-// The module whose configuration the data folder holds.
-inline constexpr char DATA_MODULE[] = "laser_weld_data";
-
 }  // namespace lumvara_sim
