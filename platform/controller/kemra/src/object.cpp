@@ -81,8 +81,9 @@ std::vector<std::string> Manager::names() const {
 
 namespace data {
 Manager& mgr() {
-    static Manager manager;
-    return manager;
+    // Never destroyed: threads still winding down at exit may look objects up.
+    static Manager* manager = new Manager;
+    return *manager;
 }
 }  // namespace data
 

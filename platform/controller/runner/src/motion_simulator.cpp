@@ -175,7 +175,9 @@ void MotionSimulator::run() {
         if (moving)
             advance(std::chrono::duration<double>(now - last).count(), actions);
         last = now;
-        if (!actions.empty() || moving != m_wasMoving)
+        // Every tick of a move publishes speed, position and distances, so that what the
+        // plugin reads mid-move is current.
+        if (!actions.empty() || moving || moving != m_wasMoving)
             actions.push_back(snapshot());
         m_wasMoving = moving;
         if (!actions.empty()) {

@@ -119,7 +119,7 @@ TEST_F(DataModuleTest, FileNestedDeeperThanTheReaderAllowsGivesTheDefaults) {
     EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(),
               LaserWeldSettingConfig{}.serialize());
     EXPECT_EQ(fileText(WELD_SETTING_CONFIG), tooDeep);
-    EXPECT_TRUE(log.contains("LaserWeldDataModule weld_setting_config not loaded"));
+    EXPECT_TRUE(log.contains("is not valid JSON"));
     EXPECT_EQ(returnOf("set_weld_setting_config", Json::Value(Json::objectValue)), 0);
     EXPECT_NE(fileText(WELD_SETTING_CONFIG), tooDeep);
 }
