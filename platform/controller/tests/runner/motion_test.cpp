@@ -161,7 +161,8 @@ TEST_F(Motion, RefusesMovesItCannotRun) {
     EXPECT_EQ(m_motion.send(move(100.0, 1.0, 3), true), runner::MotionSimulator::kRefusedNoHistory);
     tarnel_api::const_data::pose::PointAPI previous;
     EXPECT_FALSE(m_motion.previousTarget(previous));
-    EXPECT_TRUE(m_motion.idle());
+    // The simulator publishes its start state once on its own thread; nothing else runs.
+    EXPECT_TRUE(m_motion.waitIdle(std::chrono::seconds(5)));
     EXPECT_TRUE(m_motion.events().empty());
 }
 
