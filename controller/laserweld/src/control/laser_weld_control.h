@@ -417,6 +417,8 @@ class LaserWeldControl {
     void laserOff_InplaceEarlyCloseStep(const LaserOnStagePtr& stage);
     bool laserOff_InplaceDelayPhase(const InplaceOffPlan& plan);
     bool laserOff_InplaceLaserOffStep(const InplaceOffPlan& plan);
+    // Stops a wire that no end-wire close stops; false when that failed and ended the chain.
+    bool laserOff_InplaceStopWire(const InplaceOffPlan& plan);
     bool laserOff_InplaceWireCloseStep(const InplaceOffPlan& plan);
     void laserOff_InplaceGasStep(const InplaceOffPlan& plan);
     void laserOff_InplaceGasOffStep(unsigned chain_id);
@@ -565,6 +567,8 @@ class LaserWeldControl {
     // The restart hook's wait for its chain (no time limit; every chain end releases it).
     void restartHook_WaitChainDone();
     void pauseHook_LogRestartData(const char* hook);
+    // Runs the hook's quick laser off once more on the loop, after the step running there.
+    void hookStop_RepeatOnLoop(bool wait_robot_idle);
     // Parts of the restart hook; a path-weld resume answers false when it ended the hook.
     void restartHook_ResumeInPlace();
     bool restartHook_ResumePathWeld();
@@ -640,6 +644,9 @@ class LaserWeldControl {
     // Each start of the monitor takes the next number; a tick armed by an earlier start then
     // stands down, so two monitors never count the same losses.
     std::atomic<uint32_t> m_monitorGen{0};
+    // Held by a speed-matching tick from its checks to its last write; a forced stop passes
+    // it before its zeros, so no tick that began before the stop writes after them.
+    std::mutex m_paramMatchMutex;
 
     // Helpers of laser_weld_control_laser. The delayed closes carry the output generation of
     // their stop or manual gas run and leave alone what a later one switched on.

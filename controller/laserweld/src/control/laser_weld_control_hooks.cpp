@@ -138,6 +138,7 @@ void LaserWeldControl::pauseHook_Body() {
     }
     inplaceLaser_NotifyPaused();
     forceLaserStopWaitIdle();
+    hookStop_RepeatOnLoop(true);
     m_RestartData->modify([](laserweld::QuickMoveData& record) { record.motionFlag = false; });
     pauseHook_LogRestartData("B_PAUSE_RUN");
 }
@@ -174,7 +175,16 @@ void LaserWeldControl::stopHook_Body() {
     inplaceLaser_Abandon();
     restartHook_ReleaseWaits("stop");
     forceLaserStopNow();
+    hookStop_RepeatOnLoop(false);
     pauseHook_LogRestartData("E_STOP_RUN");
+}
+
+// The hook's quick laser off ran beside the loop: a step already running there may write
+// after it, or open the gas under a new output generation that the delayed close then leaves
+// alone. Once that step is done the same stop runs again on the loop; the steps after it see
+// the pause flag, and a later weld's steps are queued behind it.
+void LaserWeldControl::hookStop_RepeatOnLoop(bool wait_robot_idle) {
+    queueInLoop([this, wait_robot_idle] { forceLaserStopImpl(wait_robot_idle); });
 }
 
 void LaserWeldControl::pauseHook_LogRestartData(const char* hook) {

@@ -407,6 +407,11 @@ void LaserWeldControl::StopWithError() {
 }
 
 void LaserWeldControl::errorStop_Run() {
+    // A LaserOff that this stop cuts short never wakes its task; the restart does, as after a
+    // pause (the pause hook stands down while the flag set below is on).
+    if (pauseHook_IsLaserOffPending()) {
+        laser_off_ignore_interrupted = true;
+    }
     step_Update(LASER_ERROR);
     m_welding_motion_pause = true;
     taskApi().PauseRunAndWaitIdle(2000);
@@ -438,6 +443,11 @@ bool LaserWeldControl::ForceResetLaserOff() {
 bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
     LW_LOG(WARN) << "quick laser off, wait_robot_idle=" << (wait_robot_idle ? 1 : 0);
     m_before_finish = true;
+    {
+        // Every caller has set the pause flag: a speed-matching tick still writing finishes
+        // here, and the next one writes nothing.
+        std::lock_guard<std::mutex> barrier(m_paramMatchMutex);
+    }
     const uint32_t gen = outputGen_Current();
     if (wait_robot_idle) {
         workerThread_Start([this, gen] { forceStop_CloseLaserWhenIdle(gen); });
@@ -738,7 +748,8 @@ std::ostream& operator<<(std::ostream& out, const tarnel_api::const_data::pose::
 // ---- speed matching ----
 
 void LaserWeldControl::paramMatch_Loop() {
-    if (m_step.load() != LASER_WELDING || !m_param_match_on.load()) {
+    std::lock_guard<std::mutex> lock(m_paramMatchMutex);
+    if (m_step.load() != LASER_WELDING || !m_param_match_on.load() || m_welding_motion_pause) {
         return;
     }
     if (!powerMatch_HasDataID()) {

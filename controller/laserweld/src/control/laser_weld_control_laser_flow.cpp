@@ -1135,7 +1135,10 @@ void LaserWeldControl::laserOff_LaserStep(bool feeder_enable, const laserweld::L
         setLaserDutyCycle(0.0);
         setLaserFrequency(0.0);
     }
-    if (feeder_enable && recipe.wire_feed_enable_end && !wire_mode_one && !m_wire_feed_close) {
+    // Unless the end wire closes in a step of its own (mode 1), the wire stops here: a recipe
+    // without end-wire handling must not leave the wire feeding after the weld.
+    const bool wireStepCloses = recipe.wire_feed_enable_end && wire_mode_one;
+    if (feeder_enable && !wireStepCloses && !m_wire_feed_close) {
         weldRamp_AbortWireSpeedDown();
         wireFeed_SetSpeed(0);
         const int ret = wirer()->SetWireFeedEnable(false);
@@ -1435,6 +1438,9 @@ bool LaserWeldControl::laserOff_InplaceLaserOffStep(const InplaceOffPlan& plan) 
         setLaserDutyCycle(0.0);
         setLaserFrequency(0.0);
     }
+    if (plan.wire_mode < 0 && !laserOff_InplaceStopWire(plan)) {
+        return false;
+    }
     const int ret = welder()->setLaserEnable(false);
     if (ret == MACHINE_RET_OK) {
         LW_LOG(INFO) << "inplace laser off at delay_time_end";
@@ -1445,6 +1451,25 @@ bool LaserWeldControl::laserOff_InplaceLaserOffStep(const InplaceOffPlan& plan) 
     StopWithError();
     laserOff_AbortInplaceChain(plan.chain_id);
     return false;
+}
+
+bool LaserWeldControl::laserOff_InplaceStopWire(const InplaceOffPlan& plan) {
+    // No end-wire close is configured: a wire started for the spot weld stops with the laser.
+    if (!settingsNow().feeder_enable || m_wire_feed_close) {
+        return true;
+    }
+    wireFeed_SetSpeed(0);
+    const int ret = wirer()->SetWireFeedEnable(false);
+    if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
+        LW_LOG(WARN) << "inplace SetWireFeedEnable(false) failed ret=" << ret;
+        reportUserLog(1002301, "1002301.Enable", "IO");
+        StopWithError();
+        laserOff_AbortInplaceChain(plan.chain_id);
+        return false;
+    }
+    m_wire_feed_close = true;
+    LW_LOG(INFO) << "inplace wire stopped with the laser";
+    return true;
 }
 
 bool LaserWeldControl::laserOff_InplaceWireCloseStep(const InplaceOffPlan& plan) {

@@ -98,6 +98,11 @@ std::string sixDecimals(double value) {
     return text;
 }
 
+// From the ramp-down's start until the laser step: the laser still burns at the ramp's values.
+bool inRampDownPhase(uint16_t step) {
+    return step >= LASER_OFF_RAMP_START && step <= LASER_OFF_STOP_LASER;
+}
+
 // The next value of an arc-end tick. An end value above the present one (a negative step) is
 // written at once and held: stepping on from there would climb past it.
 double rampDownNext(double current, double delta, double target) {
@@ -1124,6 +1129,13 @@ void LaserWeldControl::weldRamp_DownTick(const WeldRampSpec& spec, double delta,
     if (m_welding_motion_pause.load()) {
         spec.write(*this, 0.0);
         LW_LOG_AS(INFO, spec.step_fn) << "End , m_welding_motion_pause true";
+        return;
+    }
+    // The wait's countdown may hand over before a ramp's last tick; once the laser step has
+    // switched the laser off (or a later weld owns the outputs), that tick writes nothing.
+    if (!inRampDownPhase(m_step.load())) {
+        channel.finish();
+        LW_LOG_AS(INFO, spec.step_fn) << "End, laser-off phase over";
         return;
     }
     const double target = channel.target.load();

@@ -139,13 +139,13 @@ TEST_F(SpotWeldTest, AdvanceModeClosesTheLaserAheadOfTheEndOfTheWait) {
     EXPECT_TRUE(log.contains("inplace skip laser param write, already advance-closed in wait"));
 }
 
-TEST_F(SpotWeldTest, EndWireClosesAtOnceInParallelOrNotAtAll) {
+TEST_F(SpotWeldTest, EndWireClosesAtOnceInParallelOrWithTheLaser) {
     struct Case {
         int mode;
         bool wireBeforeLaser;
         bool wireClosed;
     };
-    for (const Case& c : {Case{0, true, true}, Case{1, false, true}, Case{2, false, false}}) {
+    for (const Case& c : {Case{0, true, true}, Case{1, false, true}, Case{2, false, true}}) {
         SCOPED_TRACE(c.mode);
         recipe([&](laserweld::LsParam& p) {
             p.wire_feed_enable_start = true;
@@ -175,7 +175,10 @@ TEST_F(SpotWeldTest, EndWireClosesAtOnceInParallelOrNotAtAll) {
             EXPECT_TRUE(
                 log.contains("inplace parallel off phase_ms=100 laser_delay=30 wire_delay=100"));
         }
-        // Any other end-wire mode leaves the wire to the operator, as configured.
+        // Any other end-wire mode stops the wire with the laser: it never feeds on after the weld.
+        if (c.mode == 2) {
+            EXPECT_LE(wireOff->time, laserOff->time);
+        }
         EXPECT_EQ(lastValue("DO_FEED"), c.wireClosed ? 0.0 : 1.0);
     }
 }
