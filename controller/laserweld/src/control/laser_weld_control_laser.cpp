@@ -407,12 +407,11 @@ void LaserWeldControl::StopWithError() {
 }
 
 void LaserWeldControl::errorStop_Run() {
-    // The pause hook stands down while the flag set below is on, so this stop does its part:
-    // a LaserOff cut short is woken by the restart, and a spot weld is resumed by it.
+    // A LaserOff that this stop cuts short never wakes its task; the restart does, as after a
+    // pause (the pause hook stands down while the flag set below is on).
     if (pauseHook_IsLaserOffPending()) {
         laser_off_ignore_interrupted = true;
     }
-    inplaceLaser_NotifyPaused();
     step_Update(LASER_ERROR);
     m_welding_motion_pause = true;
     taskApi().PauseRunAndWaitIdle(2000);
