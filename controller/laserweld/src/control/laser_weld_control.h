@@ -692,22 +692,22 @@ class LaserWeldControl {
     int m_wireAdvanceMs = 0;
 
     // Helpers of laser_weld_control_param. A channel's texts, setter, tick and bit come from
-    // its WeldRampSpec; a delayed ramp-down carries its RampDownPlan.
-    struct WeldRampSpec;
+    // its WeldRampDef; a delayed ramp-down carries its RampDownPlan.
+    struct WeldRampDef;
     struct RampDownPlan;
     bool paramRamp_FindCancel(const std::string& tag, bool* finish);
     // The end checks both ramp engines run before a step; true when the ramp ended.
     bool paramRamp_EndsBeforeStep(uint32_t batch_id, const std::string& tag, double last_value,
                                   const std::function<bool(double)>& set_param_cb,
                                   const std::function<void()>& on_finish);
-    void weldRamp_StartUpChannel(const WeldRampSpec& spec, int ramp_ms, double start,
+    void weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_ms, double start,
                                  double target);
-    void weldRamp_UpTick(const WeldRampSpec& spec, double delta, int step_ms);
-    void weldRamp_StartDownChannel(const WeldRampSpec& spec, int ramp_ms, double start,
+    void weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms);
+    void weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms, double start,
                                    double target);
-    void weldRamp_DownTick(const WeldRampSpec& spec, double delta, int step_ms);
+    void weldRamp_DownTick(const WeldRampDef& def, double delta, int step_ms);
     void weldRamp_StartDownChannels(const RampDownPlan& plan);
-    void weldRamp_Fail(const WeldRampSpec& spec, LaserWeldStep error_step, double value);
+    void weldRamp_Fail(const WeldRampDef& def, LaserWeldStep error_step, double value);
     // ORs a channel bit into the step while the step is still in that ramp's phase.
     void weldRamp_SetBit(LaserWeldStep bit);
 
@@ -727,21 +727,21 @@ class LaserWeldControl {
     int m_motionWakeWaitedMs = 0;
 
     // Helpers of laser_weld_control_wire. The gas and wire checks share their steps through a
-    // SigCheckSpec, the timed feed and retract through a TimedWireSpec; the steps of the
+    // SigCheckDef, the timed feed and retract through a TimedWireDef; the steps of the
     // end-of-weld sequence carry a WireEndStage.
-    struct SigCheckSpec;
-    struct TimedWireSpec;
+    struct SigCheckDef;
+    struct TimedWireDef;
     struct WireEndStage;
     // True when a check step must end: its token is stale or the weld was stopped or paused.
     bool sigCheck_Ended(const char* kind, unsigned token);
-    void sigCheck_StartInput(const SigCheckSpec& spec);
-    void sigCheck_InputStep(const SigCheckSpec& spec, int step_ms, unsigned token);
+    void sigCheck_StartInput(const SigCheckDef& def);
+    void sigCheck_InputStep(const SigCheckDef& def, int step_ms, unsigned token);
     void sigCheck_LaserFailed(int elapsed_ms, int ret);
     void sigCheck_StickFailed();
     void sigCheck_StickEndQuietly();
     void sigCheck_Fail(int id, const char* key);
-    int wireTimed_Start(const TimedWireSpec& spec, int speed, int time_ms);
-    void wireTimed_StopStep(const TimedWireSpec& spec);
+    int wireTimed_Start(const TimedWireDef& def, int speed, int time_ms);
+    void wireTimed_StopStep(const TimedWireDef& def);
     void wireTimed_Fail(int id, const char* key);
     void wireEnd_Close(const std::string& id, const laserweld::LsParam& recipe, bool delayed);
     void wireEnd_Fail(int id, const char* key, const char* func);

@@ -121,7 +121,7 @@ int positiveOrZero(int ms) {
 // speed is written whole but ramps on unrounded, the duty cycle is not rounded.
 enum class RampRounding { None, Stored, Written };
 
-struct LaserWeldControl::WeldRampSpec {
+struct LaserWeldControl::WeldRampDef {
     WeldRampChannel LaserWeldControl::*channel;
     int (*write)(LaserWeldControl& control, double value);
     void (LaserWeldControl::*step)(const double& delta, const int& step_ms);
@@ -141,8 +141,8 @@ struct LaserWeldControl::WeldRampSpec {
     const char* report_log;
     bool decimals;  // the failed value is reported with six decimals
 
-    static const WeldRampSpec kPowerUp, kFreqUp, kDutyUp, kWireUp;
-    static const WeldRampSpec kPowerDown, kFreqDown, kDutyDown, kWireDown;
+    static const WeldRampDef kPowerUp, kFreqUp, kDutyUp, kWireUp;
+    static const WeldRampDef kPowerDown, kFreqDown, kDutyDown, kWireDown;
 };
 
 namespace {
@@ -163,7 +163,7 @@ int writeWire(LaserWeldControl& c, double value) {
 
 }  // namespace
 
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kPowerUp{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kPowerUp{
     &LaserWeldControl::m_powerUpRamp,
     writePower,
     &LaserWeldControl::weldRamp_PowerUpStep,
@@ -182,7 +182,7 @@ const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kPowerUp{
     "Power",
     "Report user log :1003001.SetPower",
     false};
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kFreqUp{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kFreqUp{
     &LaserWeldControl::m_freqUpRamp,
     writeFrequency,
     &LaserWeldControl::weldRamp_FreqUpStep,
@@ -201,7 +201,7 @@ const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kFreqUp{
     "Frequency",
     "Report user log :1003001.SetFrequency",
     false};
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kDutyUp{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kDutyUp{
     &LaserWeldControl::m_dutyUpRamp,
     writeDuty,
     &LaserWeldControl::weldRamp_DutyUpStep,
@@ -220,7 +220,7 @@ const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kDutyUp{
     "DutyCycle",
     "Report user log :1003001.SetDutyCycle",
     true};
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kWireUp{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kWireUp{
     &LaserWeldControl::m_wireUpRamp,
     writeWire,
     &LaserWeldControl::weldRamp_WireSpeedUpStep,
@@ -239,7 +239,7 @@ const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kWireUp{
     "FeedSpeed",
     "Report user log :1003001.SetFeedSpeed",
     true};
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kPowerDown{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kPowerDown{
     &LaserWeldControl::m_powerDownRamp,
     writePower,
     &LaserWeldControl::weldRamp_PowerDownStep,
@@ -258,7 +258,7 @@ const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kPowerDown{
     "Power",
     "Report user log :1003001.SetPower",
     true};
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kFreqDown{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kFreqDown{
     &LaserWeldControl::m_freqDownRamp,
     writeFrequency,
     &LaserWeldControl::weldRamp_FreqDownStep,
@@ -277,7 +277,7 @@ const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kFreqDown{
     "Frequency",
     "Report user log :1003001.SetFrequency",
     true};
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kDutyDown{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kDutyDown{
     &LaserWeldControl::m_dutyDownRamp,
     writeDuty,
     &LaserWeldControl::weldRamp_DutyDownStep,
@@ -298,7 +298,7 @@ const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kDutyDown{
     true};
 // The wire ramp-down has its own tick (it carries a batch); this row serves its start and
 // its failure report.
-const LaserWeldControl::WeldRampSpec LaserWeldControl::WeldRampSpec::kWireDown{
+const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kWireDown{
     &LaserWeldControl::m_wireDownRamp,
     writeWire,
     nullptr,
@@ -875,97 +875,97 @@ void LaserWeldControl::weldRamp_StartRampUp() {
 }
 
 void LaserWeldControl::weldRamp_StartPowerUp(int ramp_ms, double start, double target) {
-    weldRamp_StartUpChannel(WeldRampSpec::kPowerUp, ramp_ms, start, target);
+    weldRamp_StartUpChannel(WeldRampDef::kPowerUp, ramp_ms, start, target);
 }
 
 void LaserWeldControl::weldRamp_StartFreqUp(int ramp_ms, double start, double target) {
-    weldRamp_StartUpChannel(WeldRampSpec::kFreqUp, ramp_ms, start, target);
+    weldRamp_StartUpChannel(WeldRampDef::kFreqUp, ramp_ms, start, target);
 }
 
 void LaserWeldControl::weldRamp_StartDutyUp(int ramp_ms, double start, double target) {
-    weldRamp_StartUpChannel(WeldRampSpec::kDutyUp, ramp_ms, start, target);
+    weldRamp_StartUpChannel(WeldRampDef::kDutyUp, ramp_ms, start, target);
 }
 
 void LaserWeldControl::weldRamp_StartWireSpeedUp(int ramp_ms, double start, double target) {
-    weldRamp_StartUpChannel(WeldRampSpec::kWireUp, ramp_ms, start, target);
+    weldRamp_StartUpChannel(WeldRampDef::kWireUp, ramp_ms, start, target);
 }
 
 void LaserWeldControl::weldRamp_PowerUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampSpec::kPowerUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kPowerUp, delta, step_ms);
 }
 
 void LaserWeldControl::weldRamp_FreqUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampSpec::kFreqUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kFreqUp, delta, step_ms);
 }
 
 void LaserWeldControl::weldRamp_DutyUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampSpec::kDutyUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kDutyUp, delta, step_ms);
 }
 
 void LaserWeldControl::weldRamp_WireSpeedUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampSpec::kWireUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kWireUp, delta, step_ms);
 }
 
-void LaserWeldControl::weldRamp_StartUpChannel(const WeldRampSpec& spec, int ramp_ms, double start,
+void LaserWeldControl::weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_ms, double start,
                                                double target) {
-    WeldRampChannel& channel = this->*spec.channel;
+    WeldRampChannel& channel = this->*def.channel;
     channel.start(start, target, ramp_ms);
     if (ramp_ms < 1) {
-        LW_LOG_AS(INFO, spec.start_fn) << spec.direct_log;
-        spec.write(*this, target);
-        weldRamp_SetBit(spec.bit);
+        LW_LOG_AS(INFO, def.start_fn) << def.direct_log;
+        def.write(*this, target);
+        weldRamp_SetBit(def.bit);
         return;
     }
-    int tick = spec.tick_ms;
+    int tick = def.tick_ms;
     int divisor = ramp_ms / tick;
     if (divisor == 0) {
         tick = ramp_ms;
         divisor = 1;
     }
     const double delta = (target - start) / divisor;
-    LW_LOG_AS(INFO, spec.start_fn) << spec.start_log;
-    (this->*spec.step)(delta, tick);
+    LW_LOG_AS(INFO, def.start_fn) << def.start_log;
+    (this->*def.step)(delta, tick);
 }
 
-void LaserWeldControl::weldRamp_UpTick(const WeldRampSpec& spec, double delta, int step_ms) {
-    WeldRampChannel& channel = this->*spec.channel;
+void LaserWeldControl::weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms) {
+    WeldRampChannel& channel = this->*def.channel;
     if (m_step.load() >= LASER_ON_LASER_RAMP_OK) {
-        LW_LOG_AS(INFO, spec.step_fn) << "End m_step >= LASER_ON_LASER_RAMP_OK";
+        LW_LOG_AS(INFO, def.step_fn) << "End m_step >= LASER_ON_LASER_RAMP_OK";
         return;
     }
     const double target = channel.target.load();
     if (channel.remaining_ms.load() <= 0.0) {
-        spec.write(*this, target);
-        LW_LOG_AS(INFO, spec.step_fn) << spec.end_log;
-        weldRamp_SetBit(spec.bit);
+        def.write(*this, target);
+        LW_LOG_AS(INFO, def.step_fn) << def.end_log;
+        weldRamp_SetBit(def.bit);
         return;
     }
     if (m_welding_motion_pause.load()) {
-        LW_LOG_AS(WARN, spec.step_fn) << spec.pause_log;
-        spec.write(*this, 0.0);
+        LW_LOG_AS(WARN, def.step_fn) << def.pause_log;
+        def.write(*this, 0.0);
         return;
     }
     double next = channel.current.load() + delta;
-    if (spec.rounding == RampRounding::Stored) {
+    if (def.rounding == RampRounding::Stored) {
         next = std::trunc(next);
     }
     // A ramp time that is no multiple of the tick takes one increment more than the span
     // holds; the value stops at the target instead of passing it.
     next = delta >= 0 ? std::min(next, target) : std::max(next, target);
-    const double written = spec.rounding == RampRounding::Written ? std::trunc(next) : next;
-    const int ret = spec.write(*this, written);
+    const double written = def.rounding == RampRounding::Written ? std::trunc(next) : next;
+    const int ret = def.write(*this, written);
     if (ret == MACHINE_RET_OK) {
         channel.current = next;
         channel.consume(step_ms);
-        RunAfter([this, &spec, delta, step_ms] { (this->*spec.step)(delta, step_ms); }, step_ms);
+        RunAfter([this, &def, delta, step_ms] { (this->*def.step)(delta, step_ms); }, step_ms);
         return;
     }
     if (ret == MACHINE_RET_DISABLED) {
-        LW_LOG_AS(INFO, spec.step_fn) << spec.end_log;
-        weldRamp_SetBit(spec.bit);
+        LW_LOG_AS(INFO, def.step_fn) << def.end_log;
+        weldRamp_SetBit(def.bit);
         return;
     }
-    weldRamp_Fail(spec, LASER_ON_LASER_RAMP_ERROR, written);
+    weldRamp_Fail(def, LASER_ON_LASER_RAMP_ERROR, written);
 }
 
 void LaserWeldControl::weldRamp_SetBit(LaserWeldStep bit) {
@@ -981,14 +981,14 @@ void LaserWeldControl::weldRamp_SetBit(LaserWeldStep bit) {
     step_Update(bit);
 }
 
-void LaserWeldControl::weldRamp_Fail(const WeldRampSpec& spec, LaserWeldStep error_step,
+void LaserWeldControl::weldRamp_Fail(const WeldRampDef& def, LaserWeldStep error_step,
                                      double value) {
     step_Update(error_step);
     const std::string value_text =
-        spec.decimals ? sixDecimals(value) : std::to_string(numeric::toInt32(value));
-    const std::string arg = "Phase:" + step_Name() + "," + spec.label + ":" + value_text;
-    LW_LOG_AS(WARN, spec.step_fn) << spec.report_log << " " << arg;
-    tarnel_api::user_log::ReportUserLogAPI(1003001, spec.key, arg);
+        def.decimals ? sixDecimals(value) : std::to_string(numeric::toInt32(value));
+    const std::string arg = "Phase:" + step_Name() + "," + def.label + ":" + value_text;
+    LW_LOG_AS(WARN, def.step_fn) << def.report_log << " " << arg;
+    tarnel_api::user_log::ReportUserLogAPI(1003001, def.key, arg);
     StopWithError();
 }
 
@@ -1067,98 +1067,98 @@ void LaserWeldControl::weldRamp_StartDownChannels(const RampDownPlan& plan) {
 }
 
 void LaserWeldControl::weldRamp_StartPowerDown(int ramp_ms, double start, double target) {
-    weldRamp_StartDownChannel(WeldRampSpec::kPowerDown, ramp_ms, start, target);
+    weldRamp_StartDownChannel(WeldRampDef::kPowerDown, ramp_ms, start, target);
 }
 
 void LaserWeldControl::weldRamp_StartFreqDown(int ramp_ms, double start, double target) {
-    weldRamp_StartDownChannel(WeldRampSpec::kFreqDown, ramp_ms, start, target);
+    weldRamp_StartDownChannel(WeldRampDef::kFreqDown, ramp_ms, start, target);
 }
 
 void LaserWeldControl::weldRamp_StartDutyDown(int ramp_ms, double start, double target) {
-    weldRamp_StartDownChannel(WeldRampSpec::kDutyDown, ramp_ms, start, target);
+    weldRamp_StartDownChannel(WeldRampDef::kDutyDown, ramp_ms, start, target);
 }
 
 void LaserWeldControl::weldRamp_PowerDownStep(const double& delta, const int& step_ms) {
-    weldRamp_DownTick(WeldRampSpec::kPowerDown, delta, step_ms);
+    weldRamp_DownTick(WeldRampDef::kPowerDown, delta, step_ms);
 }
 
 void LaserWeldControl::weldRamp_FreqDownStep(const double& delta, const int& step_ms) {
-    weldRamp_DownTick(WeldRampSpec::kFreqDown, delta, step_ms);
+    weldRamp_DownTick(WeldRampDef::kFreqDown, delta, step_ms);
 }
 
 void LaserWeldControl::weldRamp_DutyDownStep(const double& delta, const int& step_ms) {
-    weldRamp_DownTick(WeldRampSpec::kDutyDown, delta, step_ms);
+    weldRamp_DownTick(WeldRampDef::kDutyDown, delta, step_ms);
 }
 
-void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampSpec& spec, int ramp_ms,
+void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms,
                                                  double start, double target) {
-    WeldRampChannel& channel = this->*spec.channel;
+    WeldRampChannel& channel = this->*def.channel;
     if (m_laserAdvanceClosed.load()) {
         channel.finish();
-        spec.write(*this, 0.0);
-        weldRamp_SetBit(spec.bit);
-        LW_LOG_AS(INFO, spec.start_fn) << spec.skip_log;
+        def.write(*this, 0.0);
+        weldRamp_SetBit(def.bit);
+        LW_LOG_AS(INFO, def.start_fn) << def.skip_log;
         return;
     }
     channel.start(start, target, ramp_ms);
     if (ramp_ms < 1) {
-        LW_LOG_AS(INFO, spec.start_fn) << spec.direct_log;
-        spec.write(*this, target);
-        weldRamp_SetBit(spec.bit);
+        LW_LOG_AS(INFO, def.start_fn) << def.direct_log;
+        def.write(*this, target);
+        weldRamp_SetBit(def.bit);
         return;
     }
-    int tick = spec.tick_ms;
+    int tick = def.tick_ms;
     int divisor = ramp_ms / tick;
     if (divisor == 0) {
         tick = ramp_ms;
         divisor = 1;
     }
     const double delta = (start - target) / divisor;
-    LW_LOG_AS(INFO, spec.start_fn) << spec.start_log;
-    (this->*spec.step)(delta, tick);
+    LW_LOG_AS(INFO, def.start_fn) << def.start_log;
+    (this->*def.step)(delta, tick);
 }
 
-void LaserWeldControl::weldRamp_DownTick(const WeldRampSpec& spec, double delta, int step_ms) {
-    WeldRampChannel& channel = this->*spec.channel;
+void LaserWeldControl::weldRamp_DownTick(const WeldRampDef& def, double delta, int step_ms) {
+    WeldRampChannel& channel = this->*def.channel;
     if (m_laserAdvanceClosed.load()) {
         channel.finish();
-        weldRamp_SetBit(spec.bit);
-        LW_LOG_AS(INFO, spec.step_fn) << spec.abort_log;
+        weldRamp_SetBit(def.bit);
+        LW_LOG_AS(INFO, def.step_fn) << def.abort_log;
         return;
     }
     if (m_welding_motion_pause.load()) {
-        spec.write(*this, 0.0);
-        LW_LOG_AS(INFO, spec.step_fn) << "End , m_welding_motion_pause true";
+        def.write(*this, 0.0);
+        LW_LOG_AS(INFO, def.step_fn) << "End , m_welding_motion_pause true";
         return;
     }
     // The wait's countdown may hand over before a ramp's last tick; once the laser step has
     // switched the laser off (or a later weld owns the outputs), that tick writes nothing.
     if (!inRampDownPhase(m_step.load())) {
         channel.finish();
-        LW_LOG_AS(INFO, spec.step_fn) << "End, laser-off phase over";
+        LW_LOG_AS(INFO, def.step_fn) << "End, laser-off phase over";
         return;
     }
     const double target = channel.target.load();
     if (channel.remaining_ms.load() <= 0.0) {
-        spec.write(*this, target);
-        LW_LOG_AS(WARN, spec.step_fn) << spec.end_log;
-        weldRamp_SetBit(spec.bit);
+        def.write(*this, target);
+        LW_LOG_AS(WARN, def.step_fn) << def.end_log;
+        weldRamp_SetBit(def.bit);
         return;
     }
     const double next = rampDownNext(channel.current.load(), delta, target);
-    const int ret = spec.write(*this, next);
+    const int ret = def.write(*this, next);
     if (ret == MACHINE_RET_OK) {
         channel.current = next;
         channel.consume(step_ms);
-        RunAfter([this, &spec, delta, step_ms] { (this->*spec.step)(delta, step_ms); }, step_ms);
+        RunAfter([this, &def, delta, step_ms] { (this->*def.step)(delta, step_ms); }, step_ms);
         return;
     }
     if (ret == MACHINE_RET_DISABLED) {
-        LW_LOG_AS(WARN, spec.step_fn) << spec.end_log;
-        weldRamp_SetBit(spec.bit);
+        LW_LOG_AS(WARN, def.step_fn) << def.end_log;
+        weldRamp_SetBit(def.bit);
         return;
     }
-    weldRamp_Fail(spec, LASER_OFF_RAMP_ERROR, next);
+    weldRamp_Fail(def, LASER_OFF_RAMP_ERROR, next);
 }
 
 void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, double target) {
@@ -1169,21 +1169,21 @@ void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, do
         LW_LOG(INFO) << "weldRamp_StartWireSpeedDown skip, m_wire_feed_close true";
         return;
     }
-    const WeldRampSpec& spec = WeldRampSpec::kWireDown;
+    const WeldRampDef& def = WeldRampDef::kWireDown;
     if (ramp_ms < 1) {
-        LW_LOG(INFO) << spec.direct_log;
-        spec.write(*this, std::trunc(target));
-        weldRamp_SetBit(spec.bit);
+        LW_LOG(INFO) << def.direct_log;
+        def.write(*this, std::trunc(target));
+        weldRamp_SetBit(def.bit);
         return;
     }
-    int tick = spec.tick_ms;
+    int tick = def.tick_ms;
     int divisor = ramp_ms / tick;
     if (divisor == 0) {
         tick = ramp_ms;
         divisor = 1;
     }
     const double delta = (start - target) / divisor;
-    LW_LOG(INFO) << spec.start_log << batch;
+    LW_LOG(INFO) << def.start_log << batch;
     weldRamp_WireSpeedDownStep(delta, tick, batch);
 }
 
@@ -1193,7 +1193,7 @@ void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int
         LW_LOG(INFO) << "wire ramp step stale, batch=" << batch;
         return;
     }
-    const WeldRampSpec& spec = WeldRampSpec::kWireDown;
+    const WeldRampDef& def = WeldRampDef::kWireDown;
     if (m_welding_motion_pause.load()) {
         wireFeed_SetSpeed(0);
         LW_LOG(INFO) << "End , m_welding_motion_pause true";
@@ -1205,14 +1205,14 @@ void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int
     }
     const double target = m_wireDownRamp.target.load();
     if (m_wireDownRamp.remaining_ms.load() <= 0.0) {
-        spec.write(*this, std::trunc(target));
+        def.write(*this, std::trunc(target));
         LW_LOG(INFO) << "End";
         weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }
     const double next = rampDownNext(m_wireDownRamp.current.load(), delta, target);
     const double written = std::trunc(next);
-    const int ret = spec.write(*this, written);
+    const int ret = def.write(*this, written);
     if (ret == MACHINE_RET_OK) {
         m_wireDownRamp.current = next;
         m_wireDownRamp.consume(step_ms);
@@ -1226,7 +1226,7 @@ void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int
         weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }
-    weldRamp_Fail(spec, LASER_OFF_RAMP_ERROR, written);
+    weldRamp_Fail(def, LASER_OFF_RAMP_ERROR, written);
 }
 
 void LaserWeldControl::weldRamp_WaitRampDownOver(const int& step_ms) {

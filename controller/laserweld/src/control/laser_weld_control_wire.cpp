@@ -67,7 +67,7 @@ void report(int id, const std::string& key, const std::string& arg) {
 
 // ---- start-up checks ----
 
-struct LaserWeldControl::SigCheckSpec {
+struct LaserWeldControl::SigCheckDef {
     const char* kind;          // "Gas" or "Wire"
     const char* setting_name;  // the setting as the trace lines name it
     int laserweld::LaserWeldSettingConfig::*setting;
@@ -79,11 +79,11 @@ struct LaserWeldControl::SigCheckSpec {
     const char* timeout_key;
     bool marks_gas_time;
 
-    static const SigCheckSpec kGas;
-    static const SigCheckSpec kWire;
+    static const SigCheckDef kGas;
+    static const SigCheckDef kWire;
 };
 
-const LaserWeldControl::SigCheckSpec LaserWeldControl::SigCheckSpec::kGas{
+const LaserWeldControl::SigCheckDef LaserWeldControl::SigCheckDef::kGas{
     "Gas",
     "detection_delay_ms",
     &laserweld::LaserWeldSettingConfig::detection_delay,
@@ -96,7 +96,7 @@ const LaserWeldControl::SigCheckSpec LaserWeldControl::SigCheckSpec::kGas{
     true,
 };
 
-const LaserWeldControl::SigCheckSpec LaserWeldControl::SigCheckSpec::kWire{
+const LaserWeldControl::SigCheckDef LaserWeldControl::SigCheckDef::kWire{
     "Wire",
     "wire_feedback_detection_ms",
     &laserweld::LaserWeldSettingConfig::wire_feedback_detection,
@@ -110,33 +110,33 @@ const LaserWeldControl::SigCheckSpec LaserWeldControl::SigCheckSpec::kWire{
 };
 
 void LaserWeldControl::sigCheck_StartGas() {
-    sigCheck_StartInput(SigCheckSpec::kGas);
+    sigCheck_StartInput(SigCheckDef::kGas);
 }
 
 void LaserWeldControl::sigCheck_StartWire() {
-    sigCheck_StartInput(SigCheckSpec::kWire);
+    sigCheck_StartInput(SigCheckDef::kWire);
 }
 
 void LaserWeldControl::sigCheck_GasStep(const int& step_ms, unsigned token) {
-    sigCheck_InputStep(SigCheckSpec::kGas, step_ms, token);
+    sigCheck_InputStep(SigCheckDef::kGas, step_ms, token);
 }
 
 void LaserWeldControl::sigCheck_WireStep(const int& step_ms, unsigned token) {
-    sigCheck_InputStep(SigCheckSpec::kWire, step_ms, token);
+    sigCheck_InputStep(SigCheckDef::kWire, step_ms, token);
 }
 
-void LaserWeldControl::sigCheck_StartInput(const SigCheckSpec& spec) {
-    const int setting = settingsNow().*spec.setting;
-    this->*spec.left = setting;
+void LaserWeldControl::sigCheck_StartInput(const SigCheckDef& def) {
+    const int setting = settingsNow().*def.setting;
+    this->*def.left = setting;
     if (setting < 1) {
-        CHECK_LOG(WARN) << "Phase1/" << spec.kind << "/END reason=skip_disabled "
-                        << spec.setting_name << "=" << setting;
+        CHECK_LOG(WARN) << "Phase1/" << def.kind << "/END reason=skip_disabled "
+                        << def.setting_name << "=" << setting;
         return;
     }
     const unsigned token = m_phase1Token.load();
-    CHECK_LOG(INFO) << "Phase1/" << spec.kind << "/START " << spec.setting_name << "=" << setting
+    CHECK_LOG(INFO) << "Phase1/" << def.kind << "/START " << def.setting_name << "=" << setting
                     << " phase1_token=" << token;
-    (this->*spec.step)(kSigCheckStepMs, token);
+    (this->*def.step)(kSigCheckStepMs, token);
 }
 
 bool LaserWeldControl::sigCheck_Ended(const char* kind, unsigned token) {
@@ -153,38 +153,38 @@ bool LaserWeldControl::sigCheck_Ended(const char* kind, unsigned token) {
     return false;
 }
 
-void LaserWeldControl::sigCheck_InputStep(const SigCheckSpec& spec, int step_ms, unsigned token) {
-    if (sigCheck_Ended(spec.kind, token)) {
+void LaserWeldControl::sigCheck_InputStep(const SigCheckDef& def, int step_ms, unsigned token) {
+    if (sigCheck_Ended(def.kind, token)) {
         return;
     }
     bool on = false;
-    const int ret = spec.read(*this, &on);
+    const int ret = def.read(*this, &on);
     if (ret == MACHINE_RET_DISABLED) {
-        CHECK_LOG(INFO) << "Phase1/" << spec.kind << "/END reason=feedback_disabled";
+        CHECK_LOG(INFO) << "Phase1/" << def.kind << "/END reason=feedback_disabled";
         return;
     }
     if (ret != MACHINE_RET_OK) {
-        CHECK_LOG(WARN) << "Phase1/" << spec.kind << "/END reason=error_getfeedback iRet=" << ret;
-        sigCheck_Fail(spec.id, spec.read_error_key);
+        CHECK_LOG(WARN) << "Phase1/" << def.kind << "/END reason=error_getfeedback iRet=" << ret;
+        sigCheck_Fail(def.id, def.read_error_key);
         return;
     }
     if (on) {
-        CHECK_LOG(INFO) << "Phase1/" << spec.kind << "/END reason=success";
-        if (spec.marks_gas_time) {
+        CHECK_LOG(INFO) << "Phase1/" << def.kind << "/END reason=success";
+        if (def.marks_gas_time) {
             // Kept out when the weld has already moved on to a later phase.
             laserFlow_StepGasTimeOk();
         }
         return;
     }
-    int& left = this->*spec.left;
+    int& left = this->*def.left;
     left -= step_ms;
     if (left >= 0) {
-        RunAfter([this, step = spec.step, step_ms, token] { (this->*step)(step_ms, token); },
+        RunAfter([this, step = def.step, step_ms, token] { (this->*step)(step_ms, token); },
                  static_cast<double>(step_ms));
         return;
     }
-    CHECK_LOG(WARN) << "Phase1/" << spec.kind << "/END reason=timeout";
-    sigCheck_Fail(spec.id, spec.timeout_key);
+    CHECK_LOG(WARN) << "Phase1/" << def.kind << "/END reason=timeout";
+    sigCheck_Fail(def.id, def.timeout_key);
 }
 
 void LaserWeldControl::sigCheck_Fail(int id, const char* key) {
@@ -353,23 +353,23 @@ void LaserWeldControl::sigCheck_StickFailed() {
 
 // ---- timed wire commands ----
 
-struct LaserWeldControl::TimedWireSpec {
+struct LaserWeldControl::TimedWireDef {
     const char* command;
     const char* output_name;
     int (WireMachineBase::*output)(const bool&);
     int id;
     const char* key;
 
-    static const TimedWireSpec kForward;
-    static const TimedWireSpec kBackward;
+    static const TimedWireDef kForward;
+    static const TimedWireDef kBackward;
 };
 
-const LaserWeldControl::TimedWireSpec LaserWeldControl::TimedWireSpec::kForward{
+const LaserWeldControl::TimedWireDef LaserWeldControl::TimedWireDef::kForward{
     "wireFeed_Forward", "SetWireFeedEnable", &WireMachineBase::SetWireFeedEnable, 1002301,
     "1002301.Enable",
 };
 
-const LaserWeldControl::TimedWireSpec LaserWeldControl::TimedWireSpec::kBackward{
+const LaserWeldControl::TimedWireDef LaserWeldControl::TimedWireDef::kBackward{
     "wireFeed_Backward",
     "SetWireRetractDirectionEnable",
     &WireMachineBase::SetWireRetractDirectionEnable,
@@ -379,18 +379,18 @@ const LaserWeldControl::TimedWireSpec LaserWeldControl::TimedWireSpec::kBackward
 
 int LaserWeldControl::wireFeed_Forward(const int& speed, const int& time_ms) {
     LW_LOG(INFO) << "Inter";
-    return wireTimed_Start(TimedWireSpec::kForward, speed, time_ms);
+    return wireTimed_Start(TimedWireDef::kForward, speed, time_ms);
 }
 
 int LaserWeldControl::wireFeed_Backward(const int& speed, const int& time_ms) {
     LW_LOG(INFO) << "Inter";
-    return wireTimed_Start(TimedWireSpec::kBackward, speed, time_ms);
+    return wireTimed_Start(TimedWireDef::kBackward, speed, time_ms);
 }
 
-int LaserWeldControl::wireTimed_Start(const TimedWireSpec& spec, int speed, int time_ms) {
+int LaserWeldControl::wireTimed_Start(const TimedWireDef& def, int speed, int time_ms) {
     const laserweld::LaserWeldSettingConfig setting = settingsNow();
     if (!setting.feeder_enable) {
-        LW_LOG_AS(ERROR, spec.command) << "wire feeder unable!";
+        LW_LOG_AS(ERROR, def.command) << "wire feeder unable!";
         report(1002301, "1002301.Enable", "IO");
         taskApi().PauseRunAndWaitIdle(kPauseIdleWaitMs);
         return 0;
@@ -398,30 +398,30 @@ int LaserWeldControl::wireTimed_Start(const TimedWireSpec& spec, int speed, int 
     const int limited = std::min(setting.max_feed_speed, speed);
     const int speedRet = wireFeed_SetSpeed(limited);
     if (speedRet != MACHINE_RET_OK && speedRet != MACHINE_RET_DISABLED) {
-        LW_LOG_AS(ERROR, spec.command) << "wireFeed_SetSpeed iRet = " << speedRet;
-        LW_LOG_AS(WARN, spec.command) << "End";
+        LW_LOG_AS(ERROR, def.command) << "wireFeed_SetSpeed iRet = " << speedRet;
+        LW_LOG_AS(WARN, def.command) << "End";
         wireTimed_Fail(1002303, "1002303.Enable");
         return 0;
     }
-    const int outRet = (wirer().get()->*spec.output)(true);
+    const int outRet = (wirer().get()->*def.output)(true);
     if (outRet != MACHINE_RET_OK) {
-        LW_LOG_AS(ERROR, spec.command) << spec.output_name << " iRet = " << outRet;
-        report(spec.id, spec.key, "IO");
-        LW_LOG_AS(WARN, spec.command) << "End";
+        LW_LOG_AS(ERROR, def.command) << def.output_name << " iRet = " << outRet;
+        report(def.id, def.key, "IO");
+        LW_LOG_AS(WARN, def.command) << "End";
         taskApi().PauseRunAndWaitIdle(kPauseIdleWaitMs);
         return 0;
     }
-    LW_LOG_AS(INFO, spec.command) << "iTime = " << time_ms << ", Speed= " << speed;
-    RunAfter([this, &spec] { wireTimed_StopStep(spec); }, static_cast<double>(time_ms));
+    LW_LOG_AS(INFO, def.command) << "iTime = " << time_ms << ", Speed= " << speed;
+    RunAfter([this, &def] { wireTimed_StopStep(def); }, static_cast<double>(time_ms));
     return 1;
 }
 
-void LaserWeldControl::wireTimed_StopStep(const TimedWireSpec& spec) {
+void LaserWeldControl::wireTimed_StopStep(const TimedWireDef& def) {
     STEP_LOG(WARN) << "func inter";
-    const int outRet = (wirer().get()->*spec.output)(false);
+    const int outRet = (wirer().get()->*def.output)(false);
     if (outRet != MACHINE_RET_OK) {
-        STEP_LOG(ERROR) << "func " << spec.output_name << " iRet = " << outRet;
-        wireTimed_Fail(spec.id, spec.key);
+        STEP_LOG(ERROR) << "func " << def.output_name << " iRet = " << outRet;
+        wireTimed_Fail(def.id, def.key);
         return;
     }
     if (wireFeed_SetSpeed(0) == MACHINE_RET_OK) {
