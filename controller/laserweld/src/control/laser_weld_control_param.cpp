@@ -929,6 +929,7 @@ void LaserWeldControl::weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_
 
 void LaserWeldControl::weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms) {
     WeldRampChannel& channel = this->*def.channel;
+    std::lock_guard<std::mutex> trigger(m_offTriggerMutex);
     if (m_step.load() >= LASER_ON_LASER_RAMP_OK) {
         LW_LOG_AS(INFO, def.step_fn) << "End m_step >= LASER_ON_LASER_RAMP_OK";
         return;
@@ -1290,6 +1291,7 @@ void LaserWeldControl::laserOffPrep_Before(int& delay_down_time, int& delay_wire
     LW_LOG(WARN) << "LASERWELD TriggerWire:: delay_wire_time = " << delay_wire_time;
     LW_LOG(WARN) << "LASERWELD TriggerWire:: delay_laser_time = " << delay_laser_time;
     LW_LOG(WARN) << "LASERWELD TriggerWire:: trigger_time = " << trigger_time;
+    std::lock_guard<std::mutex> trigger(m_offTriggerMutex);
     const laserweld::LsParam recipe = recipeOrDefault(getLaserDataID());
     const bool feeder_enable = settingsOrDefault().feeder_enable;
 
