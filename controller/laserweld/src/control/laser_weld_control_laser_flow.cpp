@@ -978,6 +978,11 @@ void LaserWeldControl::laserOn_RunInPlaceWaitSequenceOnLoop(const std::string& l
         laserOn_FinishInPlaceSequence(false, false);
         return;
     }
+    // An error stop or pause that came while this step was queued ends it before the gas.
+    if (laserFlow_ShouldAbortStep(true, chain)) {
+        laserOn_FinishInPlaceSequence(false, false);
+        return;
+    }
     laserOn_StartPreGasWireChain(
         laserDataID,
         [this, id = laserDataID, wait_ms, chain](bool ok) {

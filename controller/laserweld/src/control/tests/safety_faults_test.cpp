@@ -1,0 +1,157 @@
+// Faults the safety sequences found, each pinned down on its own: the wire of a weld without
+// end-wire handling stops with the laser, an error stop in the laser-off delay leaves the
+// LaserOff for the restart to wake, an arc-end ramp tick that outlives the laser step writes
+// nothing after it, a spot weld queued behind an error stop opens no gas, and a pause or stop
+// leaves nothing on that a step running on the loop at that moment wrote.
+
+#include <future>
+
+#include "flow_fixture.h"
+
+using namespace flowtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SafetyFaultTest : public FlowTest {
+  protected:
+    // Wire from the start of the weld, no end-wire handling.
+    void wireWithoutEnd() {
+        recipe([](laserweld::LsParam& p) {
+            p.wire_feed_enable_start = true;
+            p.wire_mode_start = 0;
+            p.wire_feed_enable_end = false;
+        });
+    }
+};
+
+TEST_F(SafetyFaultTest, PathWeldWithoutEndWireStopsTheWireWithTheLaser) {
+    wireWithoutEnd();
+    weldUntilWelding();
+    ASSERT_EQ(lastValue("DO_FEED"), 1.0);
+    const Clock::time_point start = Clock::now();
+    laserOffUntilOver();
+    const auto wireOff = firstWrite("DO_FEED", 0.0, start);
+    const auto laserOff = firstWrite("DO_EN", 0.0, start);
+    ASSERT_TRUE(wireOff && laserOff);
+    EXPECT_LE(wireOff->time, laserOff->time);
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+    EXPECT_TRUE(log.contains("laserOff_DelayStop wire feed closed (fallback)"));
+}
+
+TEST_F(SafetyFaultTest, SpotWeldWithoutEndWireStopsTheWireWithTheLaser) {
+    wireWithoutEnd();
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(20), 0);
+    ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, 1, 5s));
+    const auto wireOff = firstWrite("DO_FEED", 0.0);
+    const auto laserOff = firstWrite("DO_EN", 0.0);
+    ASSERT_TRUE(wireOff && laserOff);
+    EXPECT_LE(wireOff->time, laserOff->time);
+    EXPECT_EQ(lastValue("DO_FEED"), 0.0);
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+    EXPECT_TRUE(log.contains("inplace wire stopped with the laser"));
+}
+
+TEST_F(SafetyFaultTest, AnErrorStopInTheLaserOffDelayLeavesTheLaserOffToTheRestart) {
+    control->regHooks_ReStart();
+    recipe([](laserweld::LsParam& p) {
+        p.laser_off_mode = 1;
+        p.delay_time_end = 400;
+    });
+    weldUntilWelding();
+    control->weldState_Exit();
+    ASSERT_EQ(control->laserOff_Start(), 0);
+    ASSERT_TRUE(waitForStep(LASER_OFF_STOP_LASER));
+    control->StopWithError();
+    ASSERT_TRUE(task::waitForCalls(task::Op::PauseRunAndWaitIdle, 1, 5s));
+    ASSERT_TRUE(waitForStep(LASER_OVER));
+    const size_t woken = task::count(task::Op::AlarmTLTask);
+
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_START_RUN);
+    EXPECT_EQ(task::count(task::Op::AlarmTLTask), woken + 1);
+    EXPECT_TRUE(
+        log.contains("Restart recover interrupted laserOff_Start IGNORE, AlarmTLTask task=T_ROB1"));
+}
+
+TEST_F(SafetyFaultTest, AnArcEndRampThatOutlivesTheLaserStepWritesNothingAfterIt) {
+    recipe([](laserweld::LsParam& p) {
+        p.laser_off_mode = 1;
+        p.delay_time_end = 0;
+        p.ramp_value_end = 20;
+    });
+    weldUntilWelding();
+    // A trigger whose ramp-down starts later than the LaserOff's wait runs out.
+    int down = 150;
+    int wire = 0;
+    int laser = 0;
+    int trigger = 150;
+    control->laserOffPrep_Before(down, wire, laser, trigger);
+    laserOffUntilOver();
+    const Clock::time_point over = Clock::now();
+    // The delayed start runs its channels' first ticks in the same step as its last line.
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Start weldRamp_StartFreqDown"); }));
+    drainLoop();
+    EXPECT_EQ(log.count("End, laser-off phase over"), 3u);
+    for (const char* output : {"AO_P", "AO_F", "AO_D"}) {
+        for (const Out& w : writes(output)) {
+            if (w.time >= over) {
+                EXPECT_EQ(w.value, 0.0) << output;
+            }
+        }
+        EXPECT_EQ(lastValue(output), 0.0) << output;
+    }
+}
+
+TEST_F(SafetyFaultTest, ASpotWeldQueuedBehindAnErrorStopOpensNoGas) {
+    // The error stop runs on the loop first; the spot weld's first step then finds the pause.
+    control->queueInLoop([this] { control->StopWithError(); });
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(20), 0);
+    drainLoop();
+    EXPECT_FALSE(firstWrite("DO_GAS", 1.0).has_value());
+    EXPECT_TRUE(Access::resumePending(*control));
+}
+
+struct HookCase {
+    const char* name;
+    tarnel_api::hooks::HookEventAPI event;
+};
+
+void PrintTo(const HookCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HookRaceTest : public SafetyFaultTest, public ::testing::WithParamInterface<HookCase> {};
+
+TEST_P(HookRaceTest, NothingStaysOnThatAStepRunningAtTheStopWrote) {
+    control->regHooks_Pause();
+    control->regHooks_StopRun();
+    // A spot weld: no weld state, so the pause queues no zeroing of its own on the loop.
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(400), 0);
+    ASSERT_TRUE(waitForWrite("DO_EN", 1.0));
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> entered{false};
+    control->queueInLoop([&, gate] {
+        entered = true;
+        gate.wait();
+        // A step that passed its guards just before the hook writes after the hook's zeros.
+        control->setLaserPower(900.0);
+        control->wireFeed_SetSpeed(34);
+    });
+    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    tarnel_api::hooks::sim::fire(GetParam().event);
+    release.set_value();
+    drainLoop();
+    EXPECT_EQ(lastValue("AO_P"), 0.0);
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+    EXPECT_TRUE(waitUntil([] { return lastValue("DO_EN") == 0.0 && lastValue("DO_GAS") == 0.0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, HookRaceTest,
+                         ::testing::Values(HookCase{"Pause", tarnel_api::hooks::HOOK_PAUSE_RUN},
+                                           HookCase{"Stop", tarnel_api::hooks::HOOK_STOP_RUN}),
+                         [](const ::testing::TestParamInfo<HookCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
