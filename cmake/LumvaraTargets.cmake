@@ -31,7 +31,9 @@ function(lumvara_add_gtest name)
   if(ARG_TSAN)
     set(label tsan)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${label})
+  # Widget tests run without a display.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 if(LUMVARA_FUZZ)

@@ -2,7 +2,7 @@
 
 PACKAGES=(build-essential cmake pkg-config clang libclang-rt-14-dev
           libjsoncpp-dev libboost-thread-dev libboost-system-dev
-          libgtest-dev libgmock-dev)
+          libgtest-dev libgmock-dev qtbase5-dev)
 
 ensure_packages() {
   local missing=()
@@ -30,7 +30,7 @@ configure() {
 
 # Test executables that also run under ThreadSanitizer (they carry the CTest label tsan).
 tsan_targets() {
-  grep -rhoE 'lumvara_add_gtest\(\s*[A-Za-z0-9_]+\s+TSAN' --include=CMakeLists.txt . 2>/dev/null \
+  grep -rhoE 'lumvara_add_gtest\(\s*[A-Za-z0-9_]+\s+TSAN' --include=CMakeLists.txt --include='*.cmake' --exclude-dir=build . 2>/dev/null \
     | sed -E 's/.*\(\s*([A-Za-z0-9_]+).*/\1/' | sort -u | tr '\n' ' '
 }
 
