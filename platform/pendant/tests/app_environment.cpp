@@ -24,3 +24,9 @@ class ApplicationEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 }  // namespace
+
+// fontconfig, loaded by Qt for the first widget, never frees its configuration; the leak is
+// outside this code base and only that library is exempted.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so";
+}

@@ -81,7 +81,8 @@ TEST_F(ServiceTest, ConnectedChildEmitsChanged) {
     ASSERT_FALSE(connected->isEmptyMobj());
     EXPECT_FALSE(connected->getBool(true));
     std::vector<std::pair<QVariant, QVariant>> seen;
-    QObject::connect(connected, &ModuleObject::changed,
+    QObject context;  // ends the connection with the test
+    QObject::connect(connected, &ModuleObject::changed, &context,
                      [&](QVariant v, QVariant p, QObject*) { seen.emplace_back(v, p); });
     corvane()->setConnected(true);
     corvane()->setConnected(false);
@@ -155,8 +156,10 @@ TEST_F(ServiceTest, CommandsAreRecordedAndExecCommandIsAnswered) {
 TEST_F(ServiceTest, ControllerLinkSignalsCarryTheExpectedFlag) {
     tarnel::ControllerManager* controller = tarnel::ManagerHelper::instance()->controllerManager();
     QStringList events;
-    QObject::connect(controller, &tarnel::ControllerManager::rcConnected, [&] { events << "up"; });
-    QObject::connect(controller, &tarnel::ControllerManager::rcDisconnected,
+    QObject context;  // ends the connections with the test
+    QObject::connect(controller, &tarnel::ControllerManager::rcConnected, &context,
+                     [&] { events << "up"; });
+    QObject::connect(controller, &tarnel::ControllerManager::rcDisconnected, &context,
                      [&](bool expected) { events << (expected ? "down expected" : "down"); });
     EXPECT_FALSE(controller->isConnected());
     controller->setConnected(true);
