@@ -407,11 +407,13 @@ void LaserWeldControl::StopWithError() {
 }
 
 void LaserWeldControl::errorStop_Run() {
-    // A LaserOff that this stop cuts short never wakes its task; the restart does, as after a
-    // pause (the pause hook stands down while the flag set below is on).
+    // The pause hook stands down while the flag set below is on, so this stop does its part:
+    // a LaserOff cut short is woken by the restart, and a spot weld is resumed by it. A spot
+    // weld whose failing step ends its own chain would otherwise leave its task waiting.
     if (pauseHook_IsLaserOffPending()) {
         laser_off_ignore_interrupted = true;
     }
+    inplaceLaser_NotifyPaused();
     step_Update(LASER_ERROR);
     m_welding_motion_pause = true;
     taskApi().PauseRunAndWaitIdle(2000);

@@ -1540,10 +1540,11 @@ void LaserWeldControl::laserOff_InplaceGasOffStep(unsigned chain_id) {
     }
     LW_LOG(ERROR) << "inplace setLaserGasEnable(false) failed";
     reportUserLog(1002201, "1002201.Enable", "Phase:" + step_Name());
+    // The error stop comes first: it hands the spot weld, still running, to the restart.
+    StopWithError();
     if (m_inPlaceOffRunning.exchange(false)) {
         laserFlow_FinishChain(false);
     }
-    StopWithError();
 }
 
 void LaserWeldControl::laserOff_AbortInplaceChain(unsigned chain_id) {

@@ -1,9 +1,11 @@
 // Faults the safety sequences found, each pinned down on its own: the wire of a weld without
 // end-wire handling stops with the laser, an error stop in the laser-off delay leaves the
 // LaserOff for the restart to wake, an arc-end ramp tick that outlives the laser step writes
-// nothing after it, a spot weld queued behind an error stop opens no gas, and a pause or stop
+// nothing after it, a spot weld queued behind an error stop opens no gas, a spot weld that an
+// error stop ends is redone by the restart, which then wakes its task, and a pause or stop
 // leaves nothing on that a step running on the loop at that moment wrote.
 
+#include <functional>
 #include <future>
 
 #include "flow_fixture.h"
@@ -110,6 +112,74 @@ TEST_F(SafetyFaultTest, ASpotWeldQueuedBehindAnErrorStopOpensNoGas) {
     EXPECT_FALSE(firstWrite("DO_GAS", 1.0).has_value());
     EXPECT_TRUE(Access::resumePending(*control));
 }
+
+struct SpotFailCase {
+    const char* name;
+    const char* port;
+    bool afterLaserOn;  // the write fails only once the laser is on
+    std::function<void(laserweld::LsParam&)> recipe;
+};
+
+void PrintTo(const SpotFailCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SpotWeldErrorStopTest : public SafetyFaultTest,
+                              public ::testing::WithParamInterface<SpotFailCase> {};
+
+TEST_P(SpotWeldErrorStopTest, TheRestartRedoesTheSpotWeldAndWakesItsTask) {
+    const SpotFailCase& c = GetParam();
+    control->regHooks_ReStart();
+    recipe(c.recipe);
+    if (!c.afterLaserOn) {
+        board::injectFault(board::Operation::Set, c.port);
+    }
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(20), 0);
+    if (c.afterLaserOn) {
+        ASSERT_TRUE(waitForWrite("DO_EN", 1.0));
+        board::injectFault(board::Operation::Set, c.port);
+    }
+    ASSERT_TRUE(task::waitForCalls(task::Op::PauseRunAndWaitIdle, 1, 5s));
+    drainLoop();
+    ASSERT_EQ(task::count(task::Op::AlarmTLTask), 0u);
+    EXPECT_FALSE(Access::inPlacePhase(*control));
+    board::clearFaults();
+
+    // Blocks until the redone spot weld has ended.
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_START_RUN);
+    EXPECT_EQ(task::count(task::Op::AlarmTLTask), 1u);
+    EXPECT_TRUE(log.contains("ReStart resume inplace laser, wait_ms=20"));
+    EXPECT_FALSE(Access::resumePending(*control));
+    EXPECT_FALSE(Access::inPlaceActive(*control));
+    for (const char* output : {"DO_EN", "DO_GAS", "DO_FEED", "AO_W", "AO_P"}) {
+        EXPECT_NE(lastValue(output), std::optional<double>(1.0)) << output;
+        EXPECT_TRUE(!lastValue(output) || *lastValue(output) == 0.0) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SpotWeldErrorStopTest,
+    ::testing::Values(SpotFailCase{"WireSpeed", "AO_W", false,
+                                   [](laserweld::LsParam& p) {
+                                       p.wire_feed_enable_start = true;
+                                       p.wire_mode_start = 0;
+                                   }},
+                      SpotFailCase{"LaserEnable", "DO_EN", false, [](laserweld::LsParam&) {}},
+                      SpotFailCase{"EndWireRetract", "DO_RETRACT", false,
+                                   [](laserweld::LsParam& p) {
+                                       // Closed in parallel: the gas step after it finds the error
+                                       // stop.
+                                       p.laser_off_mode = 1;
+                                       p.delay_time_end = 0;
+                                       p.wire_feed_enable_end = true;
+                                       p.wire_mode_end = 1;
+                                       p.wire_feed_time_end = 10;
+                                       p.wire_retraction_end = true;
+                                   }},
+                      SpotFailCase{"GasOff", "DO_GAS", true, [](laserweld::LsParam&) {}}),
+    [](const ::testing::TestParamInfo<SpotFailCase>& info) {
+        return std::string(info.param.name);
+    });
 
 struct HookCase {
     const char* name;

@@ -245,6 +245,8 @@ TEST_F(SpotWeldTest, FailuresEndTheChainWithEveryOutputOff) {
         ASSERT_EQ(control->laserOn_StartWithInPlaceWait(50), 0);
         ASSERT_TRUE(waitUntil([&] { return reportCount(c.id) == 1 && reportCount(1000001) == 1; }));
         ASSERT_TRUE(waitUntil([&] { return !Access::inPlacePhase(*control); }));
+        // The error stop leaves the phase inside the failing step; the next case starts after it.
+        drainLoop();
         EXPECT_EQ(task::count(task::Op::AlarmTLTask), 0u);
         EXPECT_NE(lastValue("DO_EN"), std::optional<double>(1.0));
     }
