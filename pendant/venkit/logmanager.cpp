@@ -6,7 +6,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMessageLogger>
-#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -291,7 +290,7 @@ QString PluginLogFileManager::getProperLogFileName(const QString& pathBase, cons
         warnRefusedPath(pathBase);
         return QString();
     }
-    QMutexLocker locker(&mutex);
+    const std::lock_guard<std::mutex> locker(mutex);
     initializeLogRoot(pathBase);
 
     const QString date = currentDate();
@@ -349,7 +348,7 @@ void PluginLogFileManager::updateFileSize(const QString& filePath, qint64 newSiz
         warnRefusedPath(filePath);
         return;
     }
-    QMutexLocker locker(&mutex);
+    const std::lock_guard<std::mutex> locker(mutex);
     QString base;
     QString date;
     int index = 0;
@@ -370,7 +369,7 @@ void PluginLogFileManager::recoverFromWriteFailure(const QString& pathBase) {
         warnRefusedPath(pathBase);
         return;
     }
-    QMutexLocker locker(&mutex);
+    const std::lock_guard<std::mutex> locker(mutex);
     const QDir root = pluginLogRootDir(pathBase);
     ensureDirectory(root);
     rescanTotalLogSize(root.absolutePath());

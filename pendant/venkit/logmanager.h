@@ -3,11 +3,12 @@
 #include <QDebug>
 #include <QFile>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <mutex>
 
 namespace venkit {
 
@@ -106,7 +107,9 @@ class PluginLogFileManager : public QObject {
     void rescanTotalLogSize(const QString& rootPath);
     void cleanupOldFiles(const QString& path, qint64 maxTotalBytes, bool forceDeleteOne);
 
-    QMutex mutex;
+    // std::mutex rather than QMutex: the same non-recursive lock, and one that ThreadSanitizer
+    // sees also when Qt itself is not instrumented.
+    std::mutex mutex;
     bool initialized = false;
     QStringList knownBases;
     QMap<QString, int> currentIndex;
