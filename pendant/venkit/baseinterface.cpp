@@ -1,0 +1,7 @@
+#include "venkit/baseinterface.h"
+
+namespace venkit {
+
+BaseInterface::BaseInterface(QObject* parent) : QObject(parent) {}
+
+}  // namespace venkit
