@@ -25,7 +25,8 @@ QVariant jsonToVariant(const QJsonValue& value) {
 
 ModuleObject::ModuleObject(const QString& name, QObject* parent) : QObject(nullptr), m_name(name) {
     setObjectName(name);
-    if (auto* node = qobject_cast<ModuleObject*>(parent)) {
+    auto* node = qobject_cast<ModuleObject*>(parent);
+    if (node && !node->m_placeholder) {
         node->adopt(this, -1);
     } else {
         setParent(parent);

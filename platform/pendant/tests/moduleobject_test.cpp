@@ -194,6 +194,9 @@ TEST_F(ModuleObjectTest, FreeNodesAndDeletedChildrenLeaveTheTreeConsistent) {
     EXPECT_FALSE(list->insert(nullptr, list, true));
     ModuleObject* placeholder = kemra::m("nothing");
     EXPECT_FALSE(placeholder->insert(nullptr, new ModuleObject("y"))) << "placeholder frees it";
+    new ModuleObject("z", placeholder);
+    EXPECT_EQ(placeholder->cmobjCount(), 0) << "the placeholder stays empty";
+    EXPECT_TRUE(placeholder->exportToJson(true).isNull());
 }
 
 TEST_F(ModuleObjectTest, WriteToJsonCreatesTheFolder) {

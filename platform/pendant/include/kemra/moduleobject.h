@@ -18,7 +18,8 @@ namespace kemra {
 class ModuleObject : public QObject {
     Q_OBJECT
   public:
-    // A parent that is a ModuleObject makes this node its last child.
+    // A parent that is a ModuleObject makes this node its last child; the placeholder only
+    // owns it, unseen.
     explicit ModuleObject(const QString& name = QString(), QObject* parent = nullptr);
     ~ModuleObject() override;
 
