@@ -2,16 +2,13 @@
 
 #include <QPointer>
 
+#include "tl_test_editors.h"
 #include "venkit/tlcontentbase.h"
 
 namespace venkit {
 namespace {
 
-// Overrides only the insert check, as an editor may.
-class InsertOnlyEditor : public TLContentBase {
-  public:
-    bool CheckInsert() override { return true; }
-};
+using venkit_test::InsertOnlyEditor;
 
 TEST(TLContentBase, DefaultsRefuseAndWriteNothing) {
     TLContentBase editor(nullptr);
