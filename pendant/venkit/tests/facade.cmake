@@ -6,4 +6,7 @@ lumvara_add_gtest(venkit_facade_tests
     ${CMAKE_CURRENT_LIST_DIR}/facade_commands_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_links_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_watch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/facade_robot_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/facade_io_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/facade_project_test.cpp
   LIBS venkit)
