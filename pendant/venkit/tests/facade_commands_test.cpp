@@ -7,6 +7,7 @@
 
 #include "facade_test_support.h"
 #include "kemrax/corvane.h"
+#include "odrel/shell.h"
 #include "tarnel/managerhelper.h"
 #include "tarnel/tasknetworkmanager.h"
 #include "venkit/interfacemanager_p.h"
@@ -251,6 +252,18 @@ TEST(FacadeFunctions, VersionTexts) {
         version->set(nullptr, c.version ? QVariant(QString(c.version)) : QVariant());
         EXPECT_EQ(venkit::checkTarnelVersion(c.prefix), c.expected);
     }
+}
+
+TEST(FacadeFunctions, RightExpandSideBarIsHandedOutWhenThereIsOne) {
+    QWidget* bar = nullptr;
+    EXPECT_EQ(venkit::GetRightExpandSideBar(&bar), 0);
+    EXPECT_NE(bar, nullptr);
+    EXPECT_EQ(bar, instantiatedRightExpandSideWidget());
+
+    odrel::setRightExpandSideBarAvailable(false);
+    EXPECT_EQ(venkit::GetRightExpandSideBar(&bar), 0);
+    EXPECT_EQ(bar, nullptr);
+    odrel::resetShell();
 }
 
 }  // namespace
