@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QJsonObject>
+#include <QPointer>
 
 #include "host_test_support.h"
 #include "kemra/modulemanager.h"
@@ -42,6 +43,50 @@ TEST_F(PluginHostTest, ApplicationLifecycleIsForwardedInOrder) {
     ASSERT_TRUE(host->unload(name));
     EXPECT_EQ(*journal, QStringList({"constructed", "init", "afterInit", "render", "idle", "detach",
                                      "destroyed"}));
+}
+
+// Places its page and indicator from init, as the laser-welding plugin does.
+class PagePlugin : public venkit::PluginBase {
+  public:
+    PagePlugin(QObject* parent, QString name) : venkit::PluginBase(parent), name(std::move(name)) {
+        setDefaultGlobalSheet(false);
+        setPluginLabel("Laser Welding");
+    }
+    void init() override {
+        page = new QWidget();
+        centreAnswer = venkit::CreateCenterWidget(name, page);
+        indicator = new QWidget();
+        statusAnswer = venkit::CreateStatusBar(name, indicator, 1);
+    }
+
+    QString name;
+    QPointer<QWidget> page;
+    QPointer<QWidget> indicator;
+    int centreAnswer = -9;
+    int statusAnswer = -9;
+};
+
+TEST_F(PluginHostTest, PluginPlacesItsPageAndIndicatorFromInit) {
+    const QString name = uniqueName();
+    venKitFactory().regist(name, [name](QObject* parent) -> venkit::PluginBase* {
+        return new PagePlugin(parent, name);
+    });
+    auto* plugin = module(name)->findChild<PagePlugin*>();
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->centreAnswer, 0);
+    EXPECT_EQ(plugin->statusAnswer, 1);
+    EXPECT_EQ(plugin->page->parentWidget(), settingPage(name)->contentWgt());
+    EXPECT_EQ(instantiatedStatusBar()->item("venkit." + name + ".1"), plugin->indicator);
+    EXPECT_EQ(navigationEntries(),
+              QJsonArray({navigationEntry("Laser Welding", "venkit." + name)}));
+    EXPECT_EQ(settingPage(name)->renderStarts(), 0);
+
+    // The page goes with the module; the indicator stays with the status bar.
+    const QPointer<QWidget> page = plugin->page;
+    const QPointer<QWidget> indicator = plugin->indicator;
+    ASSERT_TRUE(host->unload(name));
+    EXPECT_TRUE(page.isNull());
+    EXPECT_FALSE(indicator.isNull());
 }
 
 TEST_F(PluginHostTest, ConstructorBindsTheModuleAndAnnouncesTheVersion) {
