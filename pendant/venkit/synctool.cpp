@@ -146,7 +146,7 @@ void SyncTool::setupProgressDialog() {
 
 bool SyncTool::pullFile(const QString& remoteModule, const QString& localDir, bool showDialog,
                         bool reportError) {
-    if (!linkUp() || !ensureLocalDir(localDir)) {
+    if (!linkUp() || !ensureLocalDir(localDir) || busy(reportError)) {
         return false;
     }
     success = false;
@@ -162,7 +162,7 @@ bool SyncTool::pushFile(const QString& localDir, const QString& remoteModule, bo
         return false;
     }
     const bool existed = QDir(localDir).exists();
-    if (!ensureLocalDir(localDir)) {
+    if (!ensureLocalDir(localDir) || busy(reportError)) {
         return false;
     }
     success = false;
@@ -246,6 +246,19 @@ void SyncTool::runWithDialog(const QStringList& arguments, bool showDialog) {
         }
     }
     waitOrKill(*process, static_cast<int>(std::max<qint64>(0, m_timeoutMs - clock.elapsed())));
+}
+
+// Pull and push share one process; a transfer asked for from the dialog's event loop of another
+// one is refused rather than attached to the running rsync.
+bool SyncTool::busy(bool reportError) {
+    if (process->state() == QProcess::NotRunning) {
+        return false;
+    }
+    if (reportError) {
+        tarnel::ManagerHelper::throwLog(this, QStringLiteral("error"),
+                                        tr("Synchronization failed"));
+    }
+    return true;
 }
 
 bool SyncTool::finish(bool reportError) {

@@ -42,6 +42,7 @@ class SyncTool : public QObject {
     bool ensureLocalDir(const QString& localDir);
     void changeOwner(const QString& localPath) const;
     void runWithDialog(const QStringList& arguments, bool showDialog);
+    bool busy(bool reportError);
     bool finish(bool reportError);
     void waitOrKill(QProcess& rsync, int timeoutMs) const;
 

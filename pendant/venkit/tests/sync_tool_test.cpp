@@ -21,6 +21,11 @@
 #include "tarnel/settingmanager.h"
 #include "venkit/synctool.h"
 
+// Readable failure output for texts and lists of texts.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace venkit {
 
 // Reaches the tool's private state that tests need to observe or shorten.
@@ -441,6 +446,42 @@ TEST_F(SyncToolTest, NoOwnerChangeWhenTheMarkerExists) {
         ASSERT_EQ(all.size(), 1);
         EXPECT_EQ(all[0].program, QStringLiteral("rsync"));
     }
+}
+
+TEST_F(SyncToolTest, NoOwnerChangeWithoutAConfiguredProgram) {
+    tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.owner_program"), QString());
+    EXPECT_TRUE(run(Op::Push, true));
+    const QVector<Call> all = calls();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].program, QStringLiteral("rsync"));
+}
+
+// The tool's own process took the password when the tool was made; pushOneFile reads it anew.
+TEST_F(SyncToolTest, PushOneFileReadsThePasswordAtEachCall) {
+    skipOwnerChange();
+    tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"),
+                                   QStringLiteral("135790"));
+    EXPECT_TRUE(run(Op::PushOneFile, true));
+    EXPECT_TRUE(run(Op::PullNoDialog, true));
+    const QVector<Call> rsync = rsyncCalls();
+    ASSERT_EQ(rsync.size(), 2);
+    EXPECT_EQ(rsync[0].password, QStringLiteral("135790"));
+    EXPECT_EQ(rsync[1].password, kPassword);
+}
+
+TEST_F(SyncToolTest, TransferAskedForDuringAnotherIsRefused) {
+    skipOwnerChange();
+    setMode("pause");
+    bool inner = true;
+    // Fires inside the push's dialog loop, while its rsync runs.
+    QTimer::singleShot(50, [&] {
+        inner = SyncTool::instance()->pullFile(QStringLiteral("m"), dir(QStringLiteral("other")),
+                                               false, true);
+    });
+    EXPECT_TRUE(run(Op::Push, false));
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("Synchronization failed")}));
+    EXPECT_EQ(rsyncCalls().size(), 1);
 }
 
 TEST_F(SyncToolTest, LocalPathsStartingWithADashStayOperands) {
