@@ -209,14 +209,6 @@ QString TlCustomCommandBuilder::fieldCaptureInner(const TlCustomField& field) {
     }
 }
 
-QString TlCustomCommandBuilder::fieldCaptureCore(const TlCustomField& field) {
-    return QStringLiteral("(%1)").arg(fieldCaptureInner(field));
-}
-
-QString TlCustomCommandBuilder::fieldCapturePattern(const TlCustomField& field) {
-    return fieldCaptureCore(field);
-}
-
 QString TlCustomCommandBuilder::fieldPatternSegment(const TlCustomField& field, bool first,
                                                     bool captureOptional, bool afterOptionalsOnly) {
     const QString inner = fieldCaptureInner(field);
@@ -235,24 +227,6 @@ QString TlCustomCommandBuilder::fieldPatternSegment(const TlCustomField& field, 
     }
     return afterOptionalsOnly ? QStringLiteral(R"((?:\s*,\s*|\s*)(%1))").arg(inner)
                               : QStringLiteral(R"(\s*,\s*(%1))").arg(inner);
-}
-
-int TlCustomCommandBuilder::trailingOptionalStartIndex(const QList<TlCustomField>& fields) {
-    int index = fields.size();
-    while (index > 0 && fields.at(index - 1).isDefaultArg()) {
-        --index;
-    }
-    return index;
-}
-
-bool TlCustomCommandBuilder::hasMiddleOptional(const QList<TlCustomField>& fields) {
-    const int trailingStart = trailingOptionalStartIndex(fields);
-    for (int i = 0; i < trailingStart; ++i) {
-        if (fields.at(i).isDefaultArg()) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QString TlCustomCommandBuilder::normalizeArgumentToken(const QString& text) {

@@ -72,12 +72,8 @@ class TlCustomCommandBuilder {
   private:
     static QString fieldSkeletonToken(const TlCustomField& field);
     static QString fieldCaptureInner(const TlCustomField& field);
-    static QString fieldCaptureCore(const TlCustomField& field);
-    static QString fieldCapturePattern(const TlCustomField& field);
     static QString fieldPatternSegment(const TlCustomField& field, bool first, bool captureOptional,
                                        bool afterOptionalsOnly);
-    static int trailingOptionalStartIndex(const QList<TlCustomField>& fields);
-    static bool hasMiddleOptional(const QList<TlCustomField>& fields);
     static QString normalizeArgumentToken(const QString& text);
     static bool tokenMatchesField(const QString& text, const TlCustomField& field);
     static bool canCompleteAssignment(const QList<TlCustomField>& fields, const QStringList& tokens,
