@@ -422,6 +422,8 @@ class LaserWeldControl {
     bool laserOff_InplaceWireCloseStep(const InplaceOffPlan& plan);
     void laserOff_InplaceGasStep(const InplaceOffPlan& plan);
     void laserOff_InplaceGasOffStep(unsigned chain_id);
+    // Ends the spot weld once the end-wire sequence it started has run its course.
+    void laserOff_InplaceFinishAfterWire(unsigned chain_id);
     // Whether a set pause flag is the one of the interrupted run that a restart chain carries.
     bool restartChain_PauseCarried() const;
 
@@ -703,8 +705,7 @@ class LaserWeldControl {
     bool paramRamp_EndsBeforeStep(uint32_t batch_id, const std::string& tag, double last_value,
                                   const std::function<bool(double)>& set_param_cb,
                                   const std::function<void()>& on_finish);
-    void weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_ms, double start,
-                                 double target);
+    void weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_ms, double start, double target);
     void weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms);
     void weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms, double start,
                                    double target);
@@ -728,6 +729,9 @@ class LaserWeldControl {
     int m_stickCheckLeftMs = 0;
     std::atomic<bool> m_wire_feed_close{false};
     int m_motionWakeWaitedMs = 0;
+    // When the end-of-weld wire sequence is planned to be over (steady clock ticks); each of its
+    // steps pushes it to the end of the steps it arms.
+    std::atomic<std::chrono::steady_clock::rep> m_wireEndUntil{0};
 
     // Helpers of laser_weld_control_wire. The gas and wire checks share their steps through a
     // SigCheckDef, the timed feed and retract through a TimedWireDef; the steps of the
@@ -753,6 +757,9 @@ class LaserWeldControl {
     void wireDelay_FillStartStep(const WireEndStage& stage);
     void wireDelay_FillFeedOn(const WireEndStage& stage, const char* func);
     void wireDelay_FillFinishStep();
+    // The end-of-weld wire sequence runs for at most `ms` more; how much of that is left.
+    void wireEnd_PlanRest(long long ms);
+    int wireEnd_RestMs() const;
     void motionWake_Wake();
 
     // ---- restart record ----

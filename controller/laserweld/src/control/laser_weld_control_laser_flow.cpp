@@ -1533,9 +1533,7 @@ void LaserWeldControl::laserOff_InplaceGasOffStep(unsigned chain_id) {
     LW_LOG(INFO) << "inplace m_is_gasing：" << m_is_gasing.load();
     const int ret = welder()->setLaserGasEnable(false);
     if (ret == MACHINE_RET_OK) {
-        if (m_inPlaceOffRunning.exchange(false)) {
-            laserFlow_FinishChain(true);
-        }
+        laserOff_InplaceFinishAfterWire(chain_id);
         return;
     }
     LW_LOG(ERROR) << "inplace setLaserGasEnable(false) failed";
@@ -1544,6 +1542,29 @@ void LaserWeldControl::laserOff_InplaceGasOffStep(unsigned chain_id) {
     StopWithError();
     if (m_inPlaceOffRunning.exchange(false)) {
         laserFlow_FinishChain(false);
+    }
+}
+
+// The end wire's retract and fill may outlast the gas; the task goes on only once the wire
+// stands, or the program would move, or end, with the wire still to be fed.
+void LaserWeldControl::laserOff_InplaceFinishAfterWire(unsigned chain_id) {
+    const int rest = wireEnd_RestMs();
+    if (rest > 0) {
+        LW_LOG(INFO) << "inplace end waits for the end wire, rest_ms=" << rest;
+        // One more millisecond: the wire's own step due at that moment runs first.
+        runAfterMs(
+            [this, chain_id] {
+                if (laserFlow_ShouldAbortOffStep(chain_id)) {
+                    laserOff_AbortInplaceChain(chain_id);
+                    return;
+                }
+                laserOff_InplaceFinishAfterWire(chain_id);
+            },
+            rest + 1);
+        return;
+    }
+    if (m_inPlaceOffRunning.exchange(false)) {
+        laserFlow_FinishChain(true);
     }
 }
 

@@ -32,6 +32,8 @@ constexpr double kStickAfterCloseMs = 100.0;
 constexpr int kWakeStepMs = 20;
 constexpr int kWakeLimitMs = 2000;
 constexpr int kPauseIdleWaitMs = 2000;
+// Longer than any end-wire sequence the recipe limits allow.
+constexpr long long kWireEndRestLimitMs = 600000;
 
 laserweld::LaserWeldSettingConfig settingsNow() {
     auto object =
@@ -61,6 +63,16 @@ int msSince(Clock::time_point since) {
 
 void report(int id, const std::string& key, const std::string& arg) {
     tarnel_api::user_log::ReportUserLogAPI(id, key, arg);
+}
+
+// How long the fill feed of the end-wire sequence takes from its delay on.
+long long fillRestMs(const laserweld::LsParam& recipe, int detection_ms) {
+    long long rest = static_cast<long long>(std::max(recipe.fill_delay_time_end, 0)) +
+                     std::max(recipe.fill_wire_time_end, 0);
+    if (recipe.wire_stick_enable_end) {
+        rest += std::max(detection_ms, 0);
+    }
+    return rest;
 }
 
 }  // namespace
@@ -129,8 +141,8 @@ void LaserWeldControl::sigCheck_StartInput(const SigCheckDef& def) {
     const int setting = settingsNow().*def.setting;
     this->*def.left = setting;
     if (setting < 1) {
-        CHECK_LOG(WARN) << "Phase1/" << def.kind << "/END reason=skip_disabled "
-                        << def.setting_name << "=" << setting;
+        CHECK_LOG(WARN) << "Phase1/" << def.kind << "/END reason=skip_disabled " << def.setting_name
+                        << "=" << setting;
         return;
     }
     const unsigned token = m_phase1Token.load();
@@ -556,6 +568,11 @@ void LaserWeldControl::wireDelay_Feedback(const std::string& LaserDataID, const 
         return;
     }
     LW_LOG(INFO) << "fushionParam.wire_retract_time_end = " << stage.recipe.wire_retract_time_end;
+    long long rest = std::max(stage.recipe.wire_retract_time_end, 0);
+    if (stage.recipe.wire_fill_com_end) {
+        rest += fillRestMs(stage.recipe, settingsNow().detection_time);
+    }
+    wireEnd_PlanRest(rest);
     RunAfter([this, stage] { wireDelay_RetractEndStep(stage); },
              static_cast<double>(stage.recipe.wire_retract_time_end));
 }
@@ -586,6 +603,7 @@ void LaserWeldControl::wireDelay_FillFeed(const std::string& LaserDataID, const 
     LW_LOG(INFO) << "Inter";
     WireEndStage stage{LaserDataID, recipeOf(LaserDataID), 0};
     stage.speed = std::min(stage.recipe.fill_wire_speed_end, settingsNow().max_feed_speed);
+    wireEnd_PlanRest(fillRestMs(stage.recipe, settingsNow().detection_time));
     RunAfter([this, stage] { wireDelay_FillStartStep(stage); },
              static_cast<double>(stage.recipe.fill_delay_time_end));
 }
@@ -599,6 +617,8 @@ void LaserWeldControl::wireDelay_FillStartStep(const WireEndStage& stage) {
         sigCheck_StartStick();
         const int detection = settingsNow().detection_time;
         STEP_LOG(WARN) << "stick_check_time = " << detection;
+        wireEnd_PlanRest(static_cast<long long>(std::max(detection, 0)) +
+                         std::max(stage.recipe.fill_wire_time_end, 0));
         // The fill waits for the whole stick window, whatever the check finds.
         RunAfter(
             [this, stage] {
@@ -628,6 +648,7 @@ void LaserWeldControl::wireDelay_FillFeedOn(const WireEndStage& stage, const cha
     if (wireEnd_OffIfPaused(&WireMachineBase::SetWireFeedEnable, "fill feed")) {
         return;
     }
+    wireEnd_PlanRest(std::max(stage.recipe.fill_wire_time_end, 0));
     RunAfter([this] { wireDelay_FillFinishStep(); },
              static_cast<double>(stage.recipe.fill_wire_time_end));
 }
@@ -644,6 +665,20 @@ void LaserWeldControl::wireDelay_FillFinishStep() {
     if (wirer()->SetWireFeedEnable(false) != MACHINE_RET_OK) {
         wireEnd_Fail(1002301, "1002301.Enable", "operator()");
     }
+}
+
+void LaserWeldControl::wireEnd_PlanRest(long long ms) {
+    const auto rest = std::chrono::milliseconds(std::clamp<long long>(ms, 0, kWireEndRestLimitMs));
+    const Clock::rep until = (Clock::now() + rest).time_since_epoch().count();
+    if (until > m_wireEndUntil.load()) {
+        m_wireEndUntil = until;
+    }
+}
+
+int LaserWeldControl::wireEnd_RestMs() const {
+    const Clock::time_point until{Clock::duration(m_wireEndUntil.load())};
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(rest, 0, kWireEndRestLimitMs));
 }
 
 // ---- motion wake after laser off ----

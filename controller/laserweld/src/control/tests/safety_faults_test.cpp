@@ -3,8 +3,10 @@
 // LaserOff for the restart to wake, an arc-end ramp tick that outlives the laser step writes
 // nothing after it, a spot weld queued behind an error stop opens no gas, a spot weld that an
 // error stop ends is redone by the restart, which then wakes its task, and a pause or stop
-// leaves nothing on that a step running on the loop at that moment wrote.
+// leaves nothing on that a step running on the loop at that moment wrote; a spot weld's task
+// goes on only once its end-wire fill is over.
 
+#include <algorithm>
 #include <functional>
 #include <future>
 
@@ -111,6 +113,42 @@ TEST_F(SafetyFaultTest, ASpotWeldQueuedBehindAnErrorStopOpensNoGas) {
     drainLoop();
     EXPECT_FALSE(firstWrite("DO_GAS", 1.0).has_value());
     EXPECT_TRUE(Access::resumePending(*control));
+}
+
+TEST_F(SafetyFaultTest, ASpotWeldWakesItsTaskOnlyAfterTheEndWireFill) {
+    // Wire closed at the end of the wait, then retract 20 ms, fill after 10 ms for 80 ms: the
+    // fill outlasts the gas (laser delay 20 ms + gas delay 30 ms).
+    recipe([](laserweld::LsParam& p) {
+        p.laser_off_mode = 1;
+        p.delay_time_end = 20;
+        p.wire_feed_enable_end = true;
+        p.wire_mode_end = 0;
+        p.wire_retraction_end = true;
+        p.wire_retract_time_end = 20;
+        p.wire_fill_com_end = true;
+        p.fill_delay_time_end = 10;
+        p.fill_wire_time_end = 80;
+        p.fill_wire_speed_end = 34;
+        p.wire_stick_enable_end = false;
+    });
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(20), 0);
+    ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, 1, 5s));
+    const auto calls = task::calls();
+    const auto wake = std::find_if(calls.begin(), calls.end(), [](const task::Call& call) {
+        return call.op == task::Op::AlarmTLTask;
+    });
+    ASSERT_NE(wake, calls.end());
+    const auto gasOff = firstWrite("DO_GAS", 0.0);
+    const auto fillOn = firstWrite("AO_W", 34.0);
+    ASSERT_TRUE(gasOff && fillOn);
+    const auto fillOff = firstWrite("DO_FEED", 0.0, fillOn->time);
+    ASSERT_TRUE(fillOff.has_value()) << "the fill feed had not ended at the wake";
+    EXPECT_LE(gasOff->time, wake->time);
+    EXPECT_LE(fillOff->time, wake->time);
+    EXPECT_EQ(lastValue("DO_FEED"), 0.0);
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+    EXPECT_EQ(lastValue("DO_GAS"), 0.0);
+    EXPECT_TRUE(log.contains("inplace end waits for the end wire, rest_ms="));
 }
 
 struct SpotFailCase {
