@@ -10,7 +10,7 @@ lumvara_add_gtest(venkit_facade_tests
     ${CMAKE_CURRENT_LIST_DIR}/facade_io_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_project_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_system_events_test.cpp
-  LIBS venkit)
+  LIBS venkit pendant_test_app)
 
 # The facade's start: each test makes the facade in a fresh process.
 lumvara_add_gtest(venkit_facade_start_tests

@@ -7,4 +7,4 @@ lumvara_add_gtest(venkit_host_tests
     ${CMAKE_CURRENT_LIST_DIR}/plugin_host_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin_functions_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/plugin_setting_page_test.cpp
-  LIBS venkit)
+  LIBS venkit pendant_test_app)

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "kemra/qflog.h"
+#include "pendant_test_app.h"
 #include "tarnel/managerhelper.h"
 #include "tarnel/settingmanager.h"
 #include "venkit/synctool.h"
@@ -47,11 +48,6 @@ using venkit::SyncToolTestAccess;
 const QString kPassword = QStringLiteral("482913");
 const QString kServer = QStringLiteral("10.1.2.3");
 
-int argc = 1;
-char name[] = "venkit_sync_tests";
-char* argv[] = {name, nullptr};
-// Kept until the process ends, like the pendant application.
-QApplication* application = nullptr;
 QTemporaryDir* root = nullptr;
 QByteArray originalPath;
 
@@ -111,9 +107,7 @@ void configure() {
 class SyncEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        if (!application) {
-            application = new QApplication(argc, argv);
-        }
+        pendant_test::application();
         root = new QTemporaryDir();
         ASSERT_TRUE(root->isValid());
         ASSERT_TRUE(QDir(root->path()).mkpath(QStringLiteral("bin")));
@@ -134,12 +128,6 @@ class SyncEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new SyncEnvironment);
 
 }  // namespace
-
-// fontconfig, loaded by Qt for the first widget, never frees its configuration; the leak is
-// not ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so";
-}
 
 namespace {
 
