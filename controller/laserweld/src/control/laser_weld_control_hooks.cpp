@@ -281,8 +281,9 @@ void LaserWeldControl::restartHook_Body() {
     }
     // A path weld or nothing resumes: no spot weld owns the process any more.
     m_inPlaceActive = false;
+    // The pause flag was cleared before the wait; set again now, it is a stop, pause or error
+    // stop that came meanwhile, and the relit chain must still see it.
     if (restartHook_ResumePathWeld()) {
-        m_welding_motion_pause = false;
         LW_LOG(INFO) << "B_START_RUN exit";
     }
 }

@@ -1,6 +1,7 @@
 // The restart hook: what it resumes, the retract, its user-log reports, and that every end of
 // the chain it waits for lets it return.
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <future>
@@ -109,7 +110,11 @@ TEST_F(RestartTest, RetractThenLaserRestartBeforeTheProgramGoesOn) {
     EXPECT_EQ(motion::sim::count(motion::sim::Op::UpdateFirstTrajectory), 1u);
     EXPECT_TRUE(log.contains("ReStart retract+laser chain finish, unblock B_START_RUN"));
     EXPECT_TRUE(log.contains("B_START_RUN exit"));
-    EXPECT_FALSE(Access::pause(*control));
+    // Cleared for the relit chain; an error stop of that chain sets it again, and it stays.
+    const auto reports = userlog::sim::reports();
+    const bool errorStop =
+        std::any_of(reports.begin(), reports.end(), [](const auto& r) { return r.id == 1000001; });
+    EXPECT_EQ(Access::pause(*control).load(), errorStop);
     EXPECT_EQ(Access::restartMode(*control), 0);
 }
 

@@ -4,11 +4,13 @@
 // nothing after it, a spot weld queued behind an error stop opens no gas, a spot weld that an
 // error stop ends is redone by the restart, which then wakes its task, and a pause or stop
 // leaves nothing on that a step running on the loop at that moment wrote; a spot weld's task
-// goes on only once its end-wire fill is over.
+// goes on only once its end-wire fill is over, and a stop that ends a restart keeps its pause
+// flag.
 
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "flow_fixture.h"
 
@@ -149,6 +151,27 @@ TEST_F(SafetyFaultTest, ASpotWeldWakesItsTaskOnlyAfterTheEndWireFill) {
     EXPECT_EQ(lastValue("AO_W"), 0.0);
     EXPECT_EQ(lastValue("DO_GAS"), 0.0);
     EXPECT_TRUE(log.contains("inplace end waits for the end wire, rest_ms="));
+}
+
+TEST_F(SafetyFaultTest, AStopThatEndsTheRestartKeepsItsPauseFlag) {
+    control->regHooks_Pause();
+    control->regHooks_ReStart();
+    control->regHooks_StopRun();
+    recipe([](laserweld::LsParam& p) { p.delay_time_start = 400; });
+    weldUntilWelding();
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_PAUSE_RUN);
+    ASSERT_TRUE(waitUntil([] { return lastValue("DO_GAS") == 0.0; }));
+    const Clock::time_point restart = Clock::now();
+    std::thread hook([] { tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_START_RUN); });
+    // The restart relights the weld and waits for its chain; the program is stopped meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_GAS", 1.0, restart).has_value(); }));
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_STOP_RUN);
+    hook.join();
+    EXPECT_TRUE(Access::pause(*control).load());
+    drainLoop();
+    EXPECT_TRUE(Access::pause(*control).load());
+    EXPECT_TRUE(waitUntil([] { return lastValue("DO_GAS") == 0.0; }));
+    EXPECT_NE(lastValue("DO_EN"), std::optional<double>(1.0));
 }
 
 struct SpotFailCase {
