@@ -17,6 +17,10 @@ void SafetyRuntime::setProgram(tarnel_api::states::RunningStateAPI state) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_program = state;
+        if (state != tarnel_api::states::RS_RUNNING) {
+            // A pause asked for and not yet answered is moot once the program stands.
+            m_pauseAt.reset();
+        }
     }
     tarnel_api::states::sim::setRunningState(state);
     task::setTaskRunning(state == tarnel_api::states::RS_RUNNING);
@@ -67,7 +71,8 @@ void SafetyRuntime::onCall(const task::Call& call) {
                 break;
             case task::Op::PauseRun:
             case task::Op::PauseRunAndWaitIdle:
-                if (!m_pauseAt) {
+                // The runtime pauses only a running program.
+                if (!m_pauseAt && m_program == tarnel_api::states::RS_RUNNING) {
                     m_pauseAt = call.time;
                 }
                 break;
