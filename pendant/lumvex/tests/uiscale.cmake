@@ -3,5 +3,6 @@ lumvara_add_gtest(lumvex_uiscale_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/uiscale_app_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/uiscale_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/uiscale_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/json_common_test.cpp
   LIBS lumvex_code)
