@@ -1,0 +1,123 @@
+// The program-line splitter and the prefix/suffix stripper shared by the instruction editors.
+
+#include <gtest/gtest.h>
+
+#include "tl/tllaserwelduilt.h"
+#include "tl_test_support.h"
+
+namespace {
+
+struct SplitCase {
+    const char* line;
+    bool ok;
+    const char* name;
+    QStringList parameters;
+};
+
+const SplitCase kSplitCases[] = {
+    SplitCase{R"(LaserOn("LsData1");)", true, "LaserOn", {R"("LsData1")"}},
+    SplitCase{R"(LaserOn("LsData1", 500);)", true, "LaserOn", {R"("LsData1")", "500"}},
+    SplitCase{"LsMoveL(Offs(p3,1,2,3), NULL, z50, tool0, wobj0);",
+              true,
+              "LsMoveL",
+              {"Offs(p3,1,2,3)", "NULL", "z50", "tool0", "wobj0"}},
+    SplitCase{"RelTool(Offs(p1,0,0,5),0,0,0,0,0,90)",
+              true,
+              "RelTool",
+              {"Offs(p1,0,0,5)", "0", "0", "0", "0", "0", "90"}},
+    SplitCase{"LaserOff();", true, "LaserOff", {}},
+    SplitCase{"LaserOff()", true, "LaserOff", {}},
+    SplitCase{"F( )", true, "F", {}},
+    SplitCase{"F(,)", true, "F", {}},
+    SplitCase{"F(a,,b)", true, "F", {"a", "b"}},
+    SplitCase{R"(F("a,b"))", true, "F", {R"("a)", R"(b")"}},
+    SplitCase{"F(a(b,c)", true, "F", {"a(b,c"}},
+    SplitCase{"F(a)(b)", true, "F", {"a)(b"}},
+    SplitCase{"F(a)),b)", true, "F", {"a))", "b"}},
+    SplitCase{"  F (x)", true, "F", {"x"}},
+    SplitCase{"F(x);  ", true, "F", {"x"}},
+    SplitCase{"LaserOff;", false, "", {}},
+    SplitCase{"F(x) ;", false, "", {}},
+    SplitCase{"F(x);;", false, "", {}},
+    SplitCase{"F(x); // c", false, "", {}},
+    SplitCase{"y = F(x);", false, "", {}},
+    SplitCase{"F(a,\nb);", false, "", {}},
+    SplitCase{"", false, "", {}},
+    SplitCase{"Fö(x)", false, "", {}}};
+
+TEST(LineSplitTest, GivesNameAndArguments) {
+    for (const SplitCase& c : kSplitCases) {
+        SCOPED_TRACE(c.line);
+        QString name = "stale";
+        QStringList parameters{"stale"};
+        EXPECT_EQ(
+            lumva::util::extractFunctionAndParameters(QString::fromUtf8(c.line), name, parameters),
+            c.ok);
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(parameters, c.parameters);
+    }
+}
+
+TEST(LineSplitLogTest, MismatchIsAnErrorLineWithTheInput) {
+    tl_test::LogCapture log;
+    QString name;
+    QStringList parameters;
+    ASSERT_FALSE(lumva::util::extractFunctionAndParameters("LaserOff;", name, parameters));
+    EXPECT_EQ(log.count({"[E|", "extractFunctionAndParameters",
+                         "Parsing failed: Input string does not match function call format. "
+                         "input:LaserOff;"}),
+              1);
+}
+
+TEST(LineSplitLogTest, EmptyArgumentTextIsReportedOnlyWhenReallyEmpty) {
+    tl_test::LogCapture log;
+    QString name;
+    QStringList parameters;
+    ASSERT_TRUE(lumva::util::extractFunctionAndParameters("LaserOff();", name, parameters));
+    EXPECT_EQ(log.count({"[E|", "LASER::extractFunctionAndParameters",
+                         "Extracted Parameter List: (Empty)"}),
+              1);
+    EXPECT_EQ(log.count({"[D|", "LASER::extractFunctionAndParameters",
+                         "functionName:LaserOff,parameterList:()"}),
+              1);
+
+    ASSERT_TRUE(lumva::util::extractFunctionAndParameters("F(,)", name, parameters));
+    EXPECT_EQ(log.count({"Extracted Parameter List: (Empty)"}), 1);
+}
+
+TEST(LineSplitLogTest, SuccessWritesTheArgumentListAsADebugLine) {
+    tl_test::LogCapture log;
+    QString name;
+    QStringList parameters;
+    ASSERT_TRUE(lumva::util::extractFunctionAndParameters("F(a, b(1,2))", name, parameters));
+    EXPECT_EQ(log.count({"[D|", "LASER::extractFunctionAndParameters",
+                         "functionName:F,parameterList:(a, b(1,2))"}),
+              1);
+    EXPECT_EQ(log.count({"[E|"}), 0);
+}
+
+struct StripCase {
+    const char* text;
+    const char* expected;
+};
+
+TEST(StripTest, RemovesBothQuotesOrNothing) {
+    const StripCase cases[] = {{R"(")", R"(")"},
+                               {R"("")", ""},
+                               {"RotAxis", "RotAxis"},
+                               {R"("RotAxis")", "RotAxis"},
+                               {R"("RotAxis)", R"("RotAxis)"},
+                               {R"(""x"")", R"("x")"}};
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(lumva::util::removePrefixAndSuffix(c.text, "\"", "\""), QString(c.expected));
+    }
+}
+
+TEST(StripTest, OverlappingPrefixAndSuffixLeaveTheText) {
+    EXPECT_EQ(lumva::util::removePrefixAndSuffix("aba", "ab", "ba"), "aba");
+    EXPECT_EQ(lumva::util::removePrefixAndSuffix("abba", "ab", "ba"), "");
+    EXPECT_EQ(lumva::util::removePrefixAndSuffix("Rot", "r", "t"), "Rot");
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "tl_test_support.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QTemporaryDir>
+
+#include "kemra/modulemanager.h"
+#include "kemra/moduleobject.h"
+#include "kemrax/corvane.h"
+#include "pendant_test_app.h"
+#include "tarnel/controllermanager.h"
+#include "tarnel/managerhelper.h"
+#include "tarnel/settingmanager.h"
+#include "venkit/interfacemanager.h"
+
+namespace tl_test {
+
+namespace {
+
+QMutex captureMutex;
+QStringList captured;
+
+const QStringList kWatchedNodes = {"tarnel.r.power", "tarnel.r.mode", "tarnel.r.state",
+                                   "tarnel.r.venkit.state"};
+
+kemra::ModuleObject* node(const QString& key) {
+    return kemra::m()->regist(nullptr, key);
+}
+
+void makeList(const QString& key, const QStringList& names, const QString& type = QString()) {
+    kemra::ModuleObject* list = node(key);
+    list->clear(nullptr, true, true);
+    for (int i = 0; i < names.size(); ++i) {
+        kemra::ModuleObject* entry = list->c(QStringLiteral("#%1").arg(i), true);
+        entry->set(nullptr, QStringLiteral("name"), names[i], false);
+        if (!type.isEmpty()) {
+            entry->set(nullptr, QStringLiteral("type"), type, false);
+        }
+    }
+}
+
+void pruneExcept(kemra::ModuleObject* parent, const QStringList& keep) {
+    for (kemra::ModuleObject* child : parent->cmobjs()) {
+        if (!keep.contains(child->name())) {
+            parent->remove(nullptr, child, true);
+        }
+    }
+}
+
+tarnel::ControllerManager* controller() {
+    return tarnel::ManagerHelper::instance()->controllerManager();
+}
+
+// Log files go to a temporary working folder; the facade finds its watched nodes.
+class EditorEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        pendant_test::application();
+        folder = new QTemporaryDir();
+        previous = QDir::currentPath();
+        QDir::setCurrent(folder->path());
+        for (const QString& key : kWatchedNodes) {
+            node(key);
+        }
+        venkit::venKitInterface();
+    }
+    void TearDown() override {
+        QDir::setCurrent(previous);
+        delete folder;
+        folder = nullptr;
+    }
+
+  private:
+    QTemporaryDir* folder = nullptr;
+    QString previous;
+};
+
+::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new EditorEnvironment);
+
+}  // namespace
+
+LogCapture::LogCapture() {
+    QMutexLocker lock(&captureMutex);
+    captured.clear();
+    previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture() {
+    qInstallMessageHandler(previous);
+}
+
+void LogCapture::handler(QtMsgType, const QMessageLogContext&, const QString& text) {
+    QMutexLocker lock(&captureMutex);
+    captured.append(text);
+}
+
+QStringList LogCapture::lines() const {
+    QMutexLocker lock(&captureMutex);
+    return captured;
+}
+
+int LogCapture::count(const QStringList& parts) const {
+    int found = 0;
+    for (const QString& line : lines()) {
+        int at = 0;
+        bool all = true;
+        for (const QString& part : parts) {
+            at = line.indexOf(part, at);
+            if (at < 0) {
+                all = false;
+                break;
+            }
+            at += part.size();
+        }
+        found += all ? 1 : 0;
+    }
+    return found;
+}
+
+void resetApplication() {
+    kemra::ModuleObject* root = kemra::m()->root();
+    pruneExcept(root, {"tarnel"});
+    pruneExcept(kemra::m("tarnel"), {"r"});
+    pruneExcept(kemra::m("tarnel.r"), {"power", "mode", "state", "venkit"});
+    corvane()->reset();
+    tarnel::ManagerHelper::instance()->reset();
+    tarnel::SettingManager::reset();
+    setOperatorLevel(3);
+    node(QStringLiteral("kiremo.project.point._list"));
+}
+
+void setOperatorLevel(int level) {
+    node(QStringLiteral("tarnel.r.level"))->set(nullptr, level);
+}
+
+void setPoints(const QStringList& names) {
+    makeList(QStringLiteral("kiremo.project.point._list"), names);
+}
+
+void setVariables(const QStringList& names, const QString& type) {
+    makeList(QStringLiteral("kiremo.project.var._list"), names, type);
+}
+
+void setTools(const QStringList& names) {
+    makeList(QStringLiteral("kiremo.project.tool._list"), names);
+}
+
+void setWobjs(const QStringList& names) {
+    makeList(QStringLiteral("kiremo.project.wobj._list"), names);
+}
+
+void setCurrentTool(const QString& name) {
+    node(QStringLiteral("kiremo.toolpage.tool"))->set(nullptr, name);
+}
+
+void setCurrentWobj(const QString& name) {
+    node(QStringLiteral("kiremo.toolpage.wobj"))->set(nullptr, name);
+}
+
+QStringList pointNames() {
+    return venkit::venKitInterface().getPointNameList();
+}
+
+void answerRobotPosition() {
+    controller()->setConnected(true);
+    const QJsonObject frame{
+        {"pos", QJsonObject{{"x", 1}, {"y", 2}, {"z", 3}}},
+        {"ori", QJsonObject{{"euler", QJsonObject{{"a", 0}, {"b", 0}, {"c", 0}}}}}};
+    controller()->setReply(
+        QStringLiteral("tl_program.get_rob_pos"),
+        QJsonObject{{"cartesian", QJsonObject{{"pose", QJsonObject{{"frame", frame}}}}},
+                    {"joint", QJsonObject{{"inner_pos", QJsonArray{0, 0, 0, 0, 0, 0, 0}}}}});
+}
+
+QStringList positionRequests() {
+    QStringList result;
+    for (const auto& request : controller()->requests()) {
+        if (request.command == QLatin1String("tl_program.get_rob_pos")) {
+            const QJsonObject body = request.request.toObject();
+            result.append(body.value("tool").toString() + "/" + body.value("wobj").toString());
+        }
+    }
+    return result;
+}
+
+}  // namespace tl_test

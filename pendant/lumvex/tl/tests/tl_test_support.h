@@ -1,0 +1,44 @@
+#pragma once
+// Helpers of the instruction-editor tests: captured console lines, the pendant's project data
+// and operator level in the application stand-in.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace tl_test {
+
+// Records every Qt message while it lives (the editors' log lines reach the console this way).
+class LogCapture {
+  public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList lines() const;
+    // Lines holding every one of the parts, in this order.
+    int count(const QStringList& parts) const;
+
+  private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+    QtMessageHandler previous = nullptr;
+};
+
+// Empties the project data, the controller link and the recorded requests; level 3.
+void resetApplication();
+void setOperatorLevel(int level);
+void setPoints(const QStringList& names);
+// Variables of the given type ("speed", "zone") in the project's variable list.
+void setVariables(const QStringList& names, const QString& type);
+void setTools(const QStringList& names);
+void setWobjs(const QStringList& names);
+void setCurrentTool(const QString& name);
+void setCurrentWobj(const QString& name);
+QStringList pointNames();
+// Connects the controller and answers the robot-position request.
+void answerRobotPosition();
+// Tool and work object of every robot-position request since the last reset.
+QStringList positionRequests();
+
+}  // namespace tl_test

@@ -1,0 +1,84 @@
+#include "tl/tllaserwelduilt.h"
+
+#include <QRegularExpression>
+
+#include "tl/tllaserweldlog.h"
+
+namespace lumva::util {
+
+namespace {
+
+void appendPiece(QStringList& parameters, const QString& text, int from, int to) {
+    const QString piece = text.mid(from, to - from).trimmed();
+    if (!piece.isEmpty()) {
+        parameters.append(piece);
+    }
+}
+
+// Commas inside nested parentheses belong to their argument; a stray ')' never goes below 0.
+QStringList splitArguments(const QString& text) {
+    QStringList parameters;
+    int depth = 0;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('(')) {
+            ++depth;
+        } else if (ch == QLatin1Char(')')) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (ch == QLatin1Char(',') && depth == 0) {
+            appendPiece(parameters, text, start, i);
+            start = i + 1;
+        }
+    }
+    appendPiece(parameters, text, start, text.size());
+    return parameters;
+}
+
+void logResult(const QString& functionName, const QStringList& parameters) {
+    lumva::log::debug() << "LASER::"
+                        << "extractFunctionAndParameters" << __LINE__
+                        << "functionName:" << functionName << ",parameterList:"
+                        << QStringLiteral("(%1)").arg(parameters.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+bool extractFunctionAndParameters(const QString& line, QString& functionName,
+                                  QStringList& parameters) {
+    functionName.clear();
+    parameters.clear();
+
+    static const QRegularExpression callPattern(QStringLiteral(R"(^\s*(\w+)\s*\((.*?)\);?\s*$)"));
+    const QRegularExpressionMatch match = callPattern.match(line);
+    if (!match.hasMatch()) {
+        lumva::log::error(lumva::log::editorLogName())
+            << "extractFunctionAndParameters" << __LINE__
+            << "Parsing failed: Input string does not match function call format. input:" << line;
+        return false;
+    }
+
+    functionName = match.captured(1).trimmed();
+    const QString argumentText = match.captured(2).trimmed();
+    if (argumentText.isEmpty()) {
+        lumva::log::error(lumva::log::editorLogName())
+            << "LASER::"
+            << "extractFunctionAndParameters" << __LINE__ << "Extracted Parameter List: (Empty)";
+    } else {
+        parameters = splitArguments(argumentText);
+    }
+    logResult(functionName, parameters);
+    return true;
+}
+
+QString removePrefixAndSuffix(const QString& text, const QString& prefix, const QString& suffix) {
+    if (!text.startsWith(prefix) || !text.endsWith(suffix)) {
+        return text;
+    }
+    if (prefix.size() + suffix.size() > text.size()) {
+        return text;
+    }
+    return text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+}
+
+}  // namespace lumva::util

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lumva::util {
+
+// Splits a program line "Name(arg, arg, ...)" with at most one ';' directly after the closing
+// parenthesis. Arguments are split at commas outside parentheses, trimmed, and empty ones are
+// dropped; quotes have no meaning. Both outputs are cleared first.
+bool extractFunctionAndParameters(const QString& line, QString& functionName,
+                                  QStringList& parameters);
+
+// The text without prefix and suffix when it has both and they do not overlap; else unchanged.
+QString removePrefixAndSuffix(const QString& text, const QString& prefix, const QString& suffix);
+
+}  // namespace lumva::util
