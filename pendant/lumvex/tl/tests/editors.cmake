@@ -14,4 +14,5 @@ lumvara_add_gtest(lumvex_tl_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tl_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tl_parser_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tl_define_test.cpp
   LIBS lumvex_tl_code pendant_test_app)

@@ -1,0 +1,129 @@
+// The welding instructions as the program editor receives them, and the editors behind them.
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <memory>
+
+#include "tarnel/tlmanager.h"
+#include "tl/tllaserwelddefine.h"
+#include "tl_test_support.h"
+
+namespace {
+
+tarnel::TlManager* registry() {
+    return tarnel::TlManager::getTlManager();
+}
+
+class DefineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tl_test::resetApplication();
+        registry()->reset();
+        QObject plugin;
+        TlLaserWeldDefine define(&plugin);
+    }
+
+    static bool matches(const QString& name, const QString& line) {
+        const QString pattern = registry()->pattern("c_" + name);
+        EXPECT_FALSE(pattern.isEmpty()) << name.toStdString();
+        const QRegularExpression expression(pattern);
+        EXPECT_TRUE(expression.isValid()) << pattern.toStdString();
+        return expression.match(line).hasMatch();
+    }
+
+    static std::unique_ptr<tarnel::BaseContentWidget> editor(const QString& name, bool insert) {
+        const auto factory =
+            insert ? registry()->insertWidget(name) : registry()->propertyWidget(name);
+        return std::unique_ptr<tarnel::BaseContentWidget>(factory ? factory(nullptr) : nullptr);
+    }
+};
+
+struct PatternCase {
+    const char* name;
+    const char* line;
+    bool match;
+};
+
+TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
+    const PatternCase cases[] = {
+        {"LaserOff", "LaserOff", true},
+        {"LaserOff", "   LaserOff  // end", true},
+        {"LaserOff", "LaserOff();", false},
+        {"LsParaMatchOff", "LsParaMatchOff", true},
+        {"LsParaMatchOff", "\tLsParaMatchOff //x", true},
+        {"LsParaMatchOff", "LsParaMatchOff();", false},
+        {"LsWireFwd", "LsWireFwd(50,1000);", true},
+        {"LsWireFwd", "LsWireFwd( 50 , 1000 );  // feed", true},
+        {"LsWireFwd", "LsWireFwd( -5 , -10 );", true},
+        {"LsWireFwd", "LsWireFwd (50,1000);", false},
+        {"LsWireFwd", "LsWireFwd(50,1000) ;", false},
+        {"LsWireBwd", "LsWireBwd(50, 1000);", true},
+        {"LsWireBwd", "LsWireBwd (50,1000);", false},
+        {"LsWireBwd", "LsWireBwd(50,1000) ;", false},
+        {"LsParaMatch", R"(LsParaMatch("PowerData1");)", true},
+        {"LsParaMatch", R"(LsParaMatch(  "PowerData10"  ); // m)", true},
+        {"LsParaMatch", "LsParaMatch(PowerData1);", false},
+        {"LsParaMatch", R"(LsParaMatch("");)", false},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.line);
+        EXPECT_EQ(matches(c.name, c.line), c.match);
+    }
+}
+
+TEST_F(DefineTest, SimpleInstructionTexts) {
+    EXPECT_EQ(registry()->skeleton("s_LaserOff"), "LaserOff();");
+    EXPECT_EQ(registry()->insDefault("LaserOff"), "LaserOff();");
+    EXPECT_EQ(registry()->insUsage("LaserOff"),
+              "Welding end instruction\nLaserOff(), no parameters");
+    EXPECT_EQ(registry()->skeleton("s_LsParaMatchOff"), "LsParaMatchOff();");
+    EXPECT_EQ(registry()->insDefault("LsParaMatchOff"), "LsParaMatchOff();");
+    EXPECT_EQ(registry()->skeleton("s_LsWireFwd"),
+              "LsWireFwd($Wire feed speed [1-100](mm/s):#spn#1,100#true$, "
+              "$Wire feed time [1-10000](ms):#spn#1,10000#true$);");
+    EXPECT_EQ(registry()->skeleton("s_LsWireBwd"),
+              "LsWireBwd($Wire feed back speed [1-100](mm/s):#spn#1,100#true$, "
+              "$Wire feed back time [1-10000](ms):#spn#1,10000#true$);");
+    EXPECT_EQ(registry()->insDefault("LsWireFwd"), "LsWireFwd(50,1000);");
+    EXPECT_EQ(registry()->insDefault("LsWireBwd"), "LsWireBwd(50,1000);");
+    EXPECT_EQ(registry()->insUsage("LsWireBwd"),
+              "Wire retract instruction\nLsWireBwd(speed, time)");
+    EXPECT_EQ(registry()->skeleton("s_LsParaMatch"),
+              R"(LsParaMatch($Sched:#cmb#"PowerData1"/"PowerData2"/"PowerData3"/"PowerData4"/)"
+              R"("PowerData5"/"PowerData6"/"PowerData7"/"PowerData8"/"PowerData9"/"PowerData10")"
+              R"(#true$);)");
+    EXPECT_EQ(registry()->insDefault("LsParaMatch"), R"(LsParaMatch("PowerData1");)");
+    EXPECT_EQ(registry()->insUsage("LsParaMatch"),
+              "Parameter match enable instruction\nLsParaMatch(\"PowerDatax\")");
+}
+
+TEST_F(DefineTest, ParameterlessEditorsAlwaysGiveTheirLine) {
+    for (const QString name : {"LaserOff", "LsParaMatchOff"}) {
+        for (bool insert : {true, false}) {
+            SCOPED_TRACE(name.toStdString() + (insert ? " insert" : " property"));
+            auto first = editor(name, insert);
+            auto second = editor(name, insert);
+            ASSERT_TRUE(first && second);
+            EXPECT_NE(first.get(), second.get());
+            const QString line = name + "();";
+            EXPECT_TRUE(first->CheckInsert());
+            EXPECT_TRUE(first->CheckReplace());
+            EXPECT_EQ(first->ToString(), line);
+            first->FillWith(R"(LaserOn("LsData3", 20); // comment)");
+            EXPECT_EQ(first->ToString(), line);
+            EXPECT_TRUE(first->CheckInsert());
+            EXPECT_TRUE(first->CheckReplace());
+        }
+    }
+}
+
+TEST_F(DefineTest, GenericFormInstructionsHaveNoEditors) {
+    for (const QString name : {"LsWireFwd", "LsWireBwd", "LsParaMatch"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(registry()->insertWidget(name));
+        EXPECT_FALSE(registry()->propertyWidget(name));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "tl/tllaserwelddefine.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "venkit/tlcontentbase.h"
+#include "venkit/tlmanager.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("LaserWeld");
+
+// The editor of an instruction without arguments: nothing to edit, always the same line.
+class DefaultLineInsertWidget : public venkit::TLContentBase {
+  public:
+    explicit DefaultLineInsertWidget(const QString& defaultLine, QWidget* parent = nullptr)
+        : venkit::TLContentBase(parent), line(defaultLine) {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("No parameters."), this), 0, Qt::AlignHCenter);
+        layout->addStretch();
+    }
+
+    void FillWith(const QString&) override {}
+    QString ToString() override { return line; }
+    bool CheckInsert() override { return true; }
+    bool CheckReplace() override { return true; }
+
+  private:
+    const QString line;
+};
+
+venkit::TLContentFactory defaultLineFactory(const QString& line) {
+    return [line] { return new DefaultLineInsertWidget(line); };
+}
+
+// The bare-name pattern the framework registers for an instruction without fields.
+QString bareNamePattern(const QString& name) {
+    return QStringLiteral(R"(^\s*%1\s*(?://.*)?$)").arg(name);
+}
+
+QString wirePattern(const QString& name) {
+    const QString number = QStringLiteral(R"(\s*(?:-?\d+)\s*)");
+    return QStringLiteral(R"(^\s*%1\((%2),(%3)\);\s*(?://.*)?$)").arg(name, number, number);
+}
+
+}  // namespace
+
+TlLaserWeldDefine::TlLaserWeldDefine(QObject* parent)
+    : QObject(parent), manager(new venkit::TLManager(this)) {
+    initLaserOff();
+    initWireFwd();
+    initWireBwd();
+    initLsParamMatch();
+    initLsParaMatchOff();
+    manager->createGroups(tr("Laser Weld Ins"), kGroup);
+}
+
+void TlLaserWeldDefine::initLaserOff() {
+    const QString name = QStringLiteral("LaserOff");
+    const QString line = QStringLiteral("LaserOff();");
+    manager->createTypeKey(name);
+    manager->createSkeleton(name, QStringLiteral("LaserOff();"));
+    manager->createInsDescribe(name, tr("Welding end instruction\nLaserOff(), no parameters"));
+    manager->createPattern(name, bareNamePattern(name));
+    manager->createInsDefault(name, line);
+    manager->createPropertyWidget(name, defaultLineFactory(line));
+    manager->createInsertWidget(name, defaultLineFactory(line));
+    manager->createTypeToGroup(kGroup, name);
+}
+
+void TlLaserWeldDefine::initWireFwd() {
+    const QString name = QStringLiteral("LsWireFwd");
+    manager->createTypeKey(name);
+    manager->createSkeleton(
+        name, QStringLiteral("LsWireFwd($%1#spn#1,100#true$, $%2#spn#1,10000#true$);")
+                  .arg(tr("Wire feed speed [1-100](mm/s):"), tr("Wire feed time [1-10000](ms):")));
+    manager->createInsDescribe(name, tr("Wire feed instruction\nLsWireFwd(speed, time)"));
+    manager->createPattern(name, wirePattern(name));
+    manager->createInsDefault(name, QStringLiteral("LsWireFwd(50,1000);"));
+    manager->createTypeToGroup(kGroup, name);
+}
+
+void TlLaserWeldDefine::initWireBwd() {
+    const QString name = QStringLiteral("LsWireBwd");
+    manager->createTypeKey(name);
+    manager->createSkeleton(name,
+                            QStringLiteral("LsWireBwd($%1#spn#1,100#true$, $%2#spn#1,10000#true$);")
+                                .arg(tr("Wire feed back speed [1-100](mm/s):"),
+                                     tr("Wire feed back time [1-10000](ms):")));
+    manager->createInsDescribe(name, tr("Wire retract instruction\nLsWireBwd(speed, time)"));
+    manager->createPattern(name, wirePattern(name));
+    manager->createInsDefault(name, QStringLiteral("LsWireBwd(50,1000);"));
+    manager->createTypeToGroup(kGroup, name);
+}
+
+void TlLaserWeldDefine::initLsParamMatch() {
+    const QString name = QStringLiteral("LsParaMatch");
+    manager->createTypeKey(name);
+    manager->createSkeleton(
+        name,
+        QStringLiteral(R"(LsParaMatch($%1#cmb#"PowerData1"/"PowerData2"/"PowerData3"/"PowerData4"/)"
+                       R"("PowerData5"/"PowerData6"/"PowerData7"/"PowerData8"/"PowerData9"/)"
+                       R"("PowerData10"#true$);)")
+            .arg(tr("Sched:")));
+    manager->createInsDescribe(
+        name, tr("Parameter match enable instruction\nLsParaMatch(\"PowerDatax\")"));
+    manager->createPattern(name,
+                           QStringLiteral(R"(^\s*LsParaMatch\(\s*\"(%1)\"\s*\);\s*(?://.*)?$)")
+                               .arg(QStringLiteral(R"([^\"]+)")));
+    manager->createInsDefault(name, QStringLiteral(R"(LsParaMatch("PowerData1");)"));
+    manager->createTypeToGroup(kGroup, name);
+}
+
+void TlLaserWeldDefine::initLsParaMatchOff() {
+    const QString name = QStringLiteral("LsParaMatchOff");
+    const QString line = QStringLiteral("LsParaMatchOff();");
+    manager->createTypeKey(name);
+    manager->createSkeleton(name, line);
+    manager->createInsDescribe(
+        name, tr("Parameter match disable instruction\nLsParaMatchOff(), no parameters"));
+    manager->createPattern(name, bareNamePattern(name));
+    manager->createInsDefault(name, line);
+    manager->createPropertyWidget(name, defaultLineFactory(line));
+    manager->createInsertWidget(name, defaultLineFactory(line));
+    manager->createTypeToGroup(kGroup, name);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+namespace venkit {
+class TLManager;
+}
+
+// Declares the welding instructions to the program editor; the registrations outlive it.
+class TlLaserWeldDefine : public QObject {
+    Q_OBJECT
+  public:
+    explicit TlLaserWeldDefine(QObject* parent = nullptr);
+
+  private:
+    void initLaserOff();
+    void initWireFwd();
+    void initWireBwd();
+    void initLsParamMatch();
+    void initLsParaMatchOff();
+
+    venkit::TLManager* manager = nullptr;
+};
