@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "tl/tllaseroninsertwidget.h"
+#include "tl/tlparasetinsertwidget.h"
 #include "venkit/tlcontentbase.h"
 #include "venkit/tlmanager.h"
 
@@ -47,12 +49,34 @@ QString wirePattern(const QString& name) {
 
 TlLaserWeldDefine::TlLaserWeldDefine(QObject* parent)
     : QObject(parent), manager(new venkit::TLManager(this)) {
+    initLaserOn();
     initLaserOff();
+    initParaSet();
     initWireFwd();
     initWireBwd();
     initLsParamMatch();
     initLsParaMatchOff();
     manager->createGroups(tr("Laser Weld Ins"), kGroup);
+}
+
+void TlLaserWeldDefine::initLaserOn() {
+    const QString name = QStringLiteral("LaserOn");
+    const auto factory = [] {
+        return new venkit::TLLaserOnInsertWidget(QStringLiteral("LaserOn"));
+    };
+    manager->createTypeKey(name);
+    manager->createSkeleton(name, QStringLiteral("LaserOn;"));
+    manager->createInsDescribe(name,
+                               tr("Welding start instruction\n1. LaserOn(\"LsDatax\"), normal\n"
+                                  "2. LaserOn(\"LsDatax\", Time), spot weld"));
+    manager->createPattern(
+        name, QStringLiteral(R"(^\s*LaserOn\(\s*\"(%1)\"\s*(?:,\s*(%2)\s*)?\);\s*(?://.*)?$)")
+                  .arg(QStringLiteral(R"([^\"]+)"),
+                       QStringLiteral(R"((?:0|[1-9]\d{0,2}|[1-4]\d{3}|5000))")));
+    manager->createInsDefault(name, QStringLiteral(R"(LaserOn("LsData1");)"));
+    manager->createPropertyWidget(name, factory);
+    manager->createInsertWidget(name, factory);
+    manager->createTypeToGroup(kGroup, name);
 }
 
 void TlLaserWeldDefine::initLaserOff() {
@@ -65,6 +89,24 @@ void TlLaserWeldDefine::initLaserOff() {
     manager->createInsDefault(name, line);
     manager->createPropertyWidget(name, defaultLineFactory(line));
     manager->createInsertWidget(name, defaultLineFactory(line));
+    manager->createTypeToGroup(kGroup, name);
+}
+
+void TlLaserWeldDefine::initParaSet() {
+    const QString name = QStringLiteral("LsParaSet");
+    const auto factory = [] {
+        return new venkit::TLParaSetInsertWidget(QStringLiteral("LsParaSet"));
+    };
+    manager->createTypeKey(name);
+    manager->createSkeleton(name, QStringLiteral("LsParaSet;"));
+    manager->createInsDescribe(
+        name, tr("Parameter switch instruction\n1. LsParaSet(\"LsData1\"), no ramp\n"
+                 "2. LsParaSet(\"LsData1\", \"Time\", value), time ramp\n"
+                 "3. LsParaSet(\"LsData1\", \"Pos\"), position ramp"));
+    manager->createPattern(name, bareNamePattern(name));
+    manager->createInsDefault(name, QStringLiteral(R"(LsParaSet("LsData1");)"));
+    manager->createPropertyWidget(name, factory);
+    manager->createInsertWidget(name, factory);
     manager->createTypeToGroup(kGroup, name);
 }
 

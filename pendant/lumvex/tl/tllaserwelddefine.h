@@ -13,7 +13,9 @@ class TlLaserWeldDefine : public QObject {
     explicit TlLaserWeldDefine(QObject* parent = nullptr);
 
   private:
+    void initLaserOn();
     void initLaserOff();
+    void initParaSet();
     void initWireFwd();
     void initWireBwd();
     void initLsParamMatch();

@@ -47,6 +47,21 @@ struct PatternCase {
 
 TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
     const PatternCase cases[] = {
+        {"LaserOn", R"(LaserOn("LsData1");)", true},
+        {"LaserOn", R"(LaserOn("LsData1", 500);)", true},
+        {"LaserOn", R"(  LaserOn( "LsData1" ,500 ); // spot)", true},
+        {"LaserOn", R"(LaserOn("LsData1"); // path)", true},
+        {"LaserOn", R"(LaserOn("LsData1", 5000);)", true},
+        {"LaserOn", R"(LaserOn("LsData1", 0);)", true},
+        {"LaserOn", R"(LaserOn("LsData1", 5001);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", 0500);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", -5);)", false},
+        {"LaserOn", R"(LaserOn ("LsData1");)", false},
+        {"LaserOn", R"(LaserOn("");)", false},
+        {"LsParaSet", "LsParaSet", true},
+        {"LsParaSet", R"(LsParaSet("LsData1");)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time",200);)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","Pos");)", false},
         {"LaserOff", "LaserOff", true},
         {"LaserOff", "   LaserOff  // end", true},
         {"LaserOff", "LaserOff();", false},
@@ -96,6 +111,33 @@ TEST_F(DefineTest, SimpleInstructionTexts) {
     EXPECT_EQ(registry()->insDefault("LsParaMatch"), R"(LsParaMatch("PowerData1");)");
     EXPECT_EQ(registry()->insUsage("LsParaMatch"),
               "Parameter match enable instruction\nLsParaMatch(\"PowerDatax\")");
+}
+
+TEST_F(DefineTest, LaserOnAndParaSetTexts) {
+    EXPECT_EQ(registry()->skeleton("s_LaserOn"), "LaserOn;");
+    EXPECT_EQ(registry()->insDefault("LaserOn"), R"(LaserOn("LsData1");)");
+    EXPECT_EQ(registry()->insUsage("LaserOn"),
+              "Welding start instruction\n1. LaserOn(\"LsDatax\"), normal\n2. "
+              "LaserOn(\"LsDatax\", Time), spot weld");
+    EXPECT_EQ(registry()->skeleton("s_LsParaSet"), "LsParaSet;");
+    EXPECT_EQ(registry()->insDefault("LsParaSet"), R"(LsParaSet("LsData1");)");
+    EXPECT_EQ(registry()->pattern("c_LsParaSet"), R"(^\s*LsParaSet\s*(?://.*)?$)");
+}
+
+TEST_F(DefineTest, LaserOnAndParaSetEditorsAreFreshEveryTime) {
+    const std::pair<const char*, const char*> editors[] = {
+        {"LaserOn", R"(LaserOn("LsData1");)"}, {"LsParaSet", R"(LsParaSet("LsData1");)"}};
+    for (const auto& [name, line] : editors) {
+        for (bool insert : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (insert ? " insert" : " property"));
+            auto first = editor(name, insert);
+            auto second = editor(name, insert);
+            ASSERT_TRUE(first && second);
+            first->FillWith(QString(line).replace("LsData1", "LsData9"));
+            EXPECT_EQ(first->ToString(), QString(line).replace("LsData1", "LsData9"));
+            EXPECT_EQ(second->ToString(), line);
+        }
+    }
 }
 
 TEST_F(DefineTest, ParameterlessEditorsAlwaysGiveTheirLine) {
