@@ -5,4 +5,5 @@ lumvara_add_gtest(venkit_facade_data_tests
     ${CMAKE_CURRENT_LIST_DIR}/facade_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_data_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/facade_motion_test.cpp
   LIBS venkit pendant_test_app)

@@ -293,9 +293,9 @@ class DelVarTest : public facade_test::FacadeTest {
             facade_test::node(QString("kiremo.project.var._list.#%1.type").arg(i))
                 ->set(nullptr, vars[i].second);
         }
-        QObject::connect(facade_test::node("kiremo.project.cur_project"),
-                         &kemra::ModuleObject::changed, facade,
-                         [this](const QVariant&, const QVariant&, QObject*) { ++triggers; });
+        triggerCounter = QObject::connect(
+            facade_test::node("kiremo.project.cur_project"), &kemra::ModuleObject::changed,
+            [this](const QVariant&, const QVariant&, QObject*) { ++triggers; });
         corvane()->setCommandHandler(
             [this](const QString&, const QJsonValue&) { return QJsonValue(answer); });
     }
@@ -307,6 +307,9 @@ class DelVarTest : public facade_test::FacadeTest {
         return list;
     }
 
+    void TearDown() override { QObject::disconnect(triggerCounter); }
+
+    QMetaObject::Connection triggerCounter;
     int triggers = 0;
     int answer = 0;
 };
