@@ -114,7 +114,6 @@ class SyncEnvironment : public ::testing::Environment {
         installFakes();
         originalPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(rootPath(QStringLiteral("bin"))) + ':' + originalPath);
-        kemra::setLogRoot(rootPath(QStringLiteral("logs")));
         configure();
         SyncTool::instance();
     }

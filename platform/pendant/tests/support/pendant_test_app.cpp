@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <memory>
+
+#include "kemra/qflog.h"
+
 namespace pendant_test {
 
 QApplication& application() {
@@ -15,9 +20,18 @@ QApplication& application() {
 
 namespace {
 
+// The application's log files go to a folder of the test program's own.
 class ApplicationEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { application(); }
+    void SetUp() override {
+        application();
+        m_logRoot = std::make_unique<QTemporaryDir>();
+        kemra::setLogRoot(m_logRoot->path());
+    }
+    void TearDown() override { m_logRoot.reset(); }
+
+  private:
+    std::unique_ptr<QTemporaryDir> m_logRoot;
 };
 
 ::testing::Environment* const environment =
