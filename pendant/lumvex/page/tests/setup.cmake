@@ -5,4 +5,5 @@ lumvara_add_gtest(lumvex_setup_page_tests
     ${CMAKE_CURRENT_LIST_DIR}/page_reply_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/page_style_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weld_setting_page_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/laser_tracking_page_test.cpp
   LIBS lumvex_code pendant_test_app)
