@@ -17,4 +17,5 @@ lumvara_add_gtest(lumvex_tl_tests
     ${CMAKE_CURRENT_LIST_DIR}/tl_define_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tl_laseron_paraset_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tl_point_widget_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tl_motion_editor_test.cpp
   LIBS lumvex_tl_code pendant_test_app)

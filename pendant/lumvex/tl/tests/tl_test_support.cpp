@@ -145,6 +145,16 @@ void setVariables(const QStringList& names, const QString& type) {
     makeList(QStringLiteral("kiremo.project.var._list"), names, type);
 }
 
+void setTypedVariables(const QList<QPair<QString, QString>>& variables) {
+    kemra::ModuleObject* list = node(QStringLiteral("kiremo.project.var._list"));
+    list->clear(nullptr, true, true);
+    for (int i = 0; i < variables.size(); ++i) {
+        kemra::ModuleObject* entry = list->c(QStringLiteral("#%1").arg(i), true);
+        entry->set(nullptr, QStringLiteral("name"), variables[i].first, false);
+        entry->set(nullptr, QStringLiteral("type"), variables[i].second, false);
+    }
+}
+
 void setTools(const QStringList& names) {
     makeList(QStringLiteral("kiremo.project.tool._list"), names);
 }

@@ -2,9 +2,21 @@
 // Helpers of the instruction-editor tests: captured console lines, the pendant's project data
 // and operator level in the application stand-in.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '(' << list.join(QStringLiteral(", ")).toStdString() << ')';
+}
 
 namespace tl_test {
 
@@ -31,6 +43,8 @@ void setOperatorLevel(int level);
 void setPoints(const QStringList& names);
 // Variables of the given type ("speed", "zone") in the project's variable list.
 void setVariables(const QStringList& names, const QString& type);
+// Variables of several types in the project's variable list, as (name, type) pairs.
+void setTypedVariables(const QList<QPair<QString, QString>>& variables);
 void setTools(const QStringList& names);
 void setWobjs(const QStringList& names);
 void setCurrentTool(const QString& name);
