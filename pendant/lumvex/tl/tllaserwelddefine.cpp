@@ -5,6 +5,12 @@
 
 #include "tl/tllaseroninsertwidget.h"
 #include "tl/tlparasetinsertwidget.h"
+#include "tl/wmovecfinsertwidget.h"
+#include "tl/wmovecfpropertywidget.h"
+#include "tl/wmovecinsertwidget.h"
+#include "tl/wmovecpropertywidget.h"
+#include "tl/wmovelinsertwidget.h"
+#include "tl/wmovelpropertywidget.h"
 #include "venkit/tlcontentbase.h"
 #include "venkit/tlmanager.h"
 
@@ -45,7 +51,28 @@ QString wirePattern(const QString& name) {
     return QStringLiteral(R"(^\s*%1\((%2),(%3)\);\s*(?://.*)?$)").arg(name, number, number);
 }
 
+venkit::TlCustomField requiredField(const char* name, venkit::TlCustomFieldKind kind) {
+    return venkit::TlCustomField(QLatin1String(name), kind, venkit::ArgRuleTypeAPI::Required);
+}
+
+template <typename InsertWidget, typename PropertyWidget>
+void registerMotion(venkit::TLManager* manager, const venkit::TlCustomCommandSpec& spec) {
+    const venkit::TLContentFactory insert = [] { return new InsertWidget; };
+    const venkit::TLContentFactory property = [] { return new PropertyWidget; };
+    manager->createData(kGroup, spec, insert, property);
+    forceMotionWidgets(manager, spec.name, insert, property);
+}
+
 }  // namespace
+
+// The program editor keeps one factory per instruction and kind: registering again puts these
+// editors in force whatever the custom-command registration chose.
+void forceMotionWidgets(venkit::TLManager* manager, const QString& name,
+                        const venkit::TLContentFactory& insertFactory,
+                        const venkit::TLContentFactory& propertyFactory) {
+    manager->createInsertWidget(name, insertFactory);
+    manager->createPropertyWidget(name, propertyFactory);
+}
 
 TlLaserWeldDefine::TlLaserWeldDefine(QObject* parent)
     : QObject(parent), manager(new venkit::TLManager(this)) {
@@ -56,6 +83,9 @@ TlLaserWeldDefine::TlLaserWeldDefine(QObject* parent)
     initWireBwd();
     initLsParamMatch();
     initLsParaMatchOff();
+    initLsMoveL();
+    initLsMoveC();
+    initLsMoveCF();
     manager->createGroups(tr("Laser Weld Ins"), kGroup);
 }
 
@@ -165,4 +195,49 @@ void TlLaserWeldDefine::initLsParaMatchOff() {
     manager->createPropertyWidget(name, defaultLineFactory(line));
     manager->createInsertWidget(name, defaultLineFactory(line));
     manager->createTypeToGroup(kGroup, name);
+}
+
+void TlLaserWeldDefine::initLsMoveL() {
+    using Kind = venkit::TlCustomFieldKind;
+    venkit::TlCustomCommandSpec spec;
+    spec.name = QStringLiteral("LsMoveL");
+    spec.usage = tr("Linear welding motion instruction") + QStringLiteral("\n\n") +
+                 QStringLiteral("LsMoveL(Pos, Speed, Zone, Tool, Wobj);");
+    spec.defaultLine = QStringLiteral("LsMoveL;");
+    spec.allowAssign = false;
+    spec.fields = {requiredField("Pos", Kind::RobTarget), requiredField("speed", Kind::Speed),
+                   requiredField("zone", Kind::Zone), requiredField("tool", Kind::Tool),
+                   requiredField("wobj", Kind::Wobj)};
+    registerMotion<WMoveLInsertWidget, WMoveLPropertyWidget>(manager, spec);
+}
+
+void TlLaserWeldDefine::initLsMoveC() {
+    using Kind = venkit::TlCustomFieldKind;
+    venkit::TlCustomCommandSpec spec;
+    spec.name = QStringLiteral("LsMoveC");
+    spec.usage = tr("Arc welding motion instruction") + QStringLiteral("\n\n") +
+                 QStringLiteral("LsMoveC(MidPos, Pos, Speed, Zone, Tool, Wobj);");
+    spec.defaultLine = QStringLiteral("LsMoveC;");
+    spec.allowAssign = false;
+    spec.fields = {requiredField("midPos", Kind::RobTarget), requiredField("Pos", Kind::RobTarget),
+                   requiredField("speed", Kind::Speed),      requiredField("zone", Kind::Zone),
+                   requiredField("tool", Kind::Tool),        requiredField("wobj", Kind::Wobj)};
+    registerMotion<WMoveCInsertWidget, WMoveCPropertyWidget>(manager, spec);
+}
+
+void TlLaserWeldDefine::initLsMoveCF() {
+    using Kind = venkit::TlCustomFieldKind;
+    venkit::TlCustomCommandSpec spec;
+    spec.name = QStringLiteral("LsMoveCF");
+    spec.usage =
+        tr("Full circle welding motion instruction") + QStringLiteral("\n\n") +
+        QStringLiteral("LsMoveCF(Aux1, Aux2, RunDeg, \"RotType\", Speed, Zone, Tool, Wobj);");
+    spec.defaultLine = QStringLiteral("LsMoveCF;");
+    spec.allowAssign = false;
+    spec.fields = {
+        requiredField("auxPos1", Kind::RobTarget), requiredField("auxPos2", Kind::RobTarget),
+        requiredField("runDeg", Kind::Double),     requiredField("rotType", Kind::Text),
+        requiredField("speed", Kind::Speed),       requiredField("zone", Kind::Zone),
+        requiredField("tool", Kind::Tool),         requiredField("wobj", Kind::Wobj)};
+    registerMotion<WMoveCFInsertWidget, WMoveCFPropertyWidget>(manager, spec);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
-namespace venkit {
-class TLManager;
-}
+#include "venkit/tlmanager.h"
 
 // Declares the welding instructions to the program editor; the registrations outlive it.
 class TlLaserWeldDefine : public QObject {
@@ -20,6 +19,14 @@ class TlLaserWeldDefine : public QObject {
     void initWireBwd();
     void initLsParamMatch();
     void initLsParaMatchOff();
+    void initLsMoveL();
+    void initLsMoveC();
+    void initLsMoveCF();
 
     venkit::TLManager* manager = nullptr;
 };
+
+// Registers the insert and then the property factory of a motion instruction once more.
+void forceMotionWidgets(venkit::TLManager* manager, const QString& name,
+                        const venkit::TLContentFactory& insertFactory,
+                        const venkit::TLContentFactory& propertyFactory);

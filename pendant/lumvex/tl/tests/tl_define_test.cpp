@@ -80,10 +80,83 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LsParaMatch", R"(LsParaMatch(  "PowerData10"  ); // m)", true},
         {"LsParaMatch", "LsParaMatch(PowerData1);", false},
         {"LsParaMatch", R"(LsParaMatch("");)", false},
+        {"LsMoveL", "LsMoveL(p3, NULL, z50, tool0, wobj0);", true},
+        {"LsMoveL", "LsMoveL(Offs(p3,0,0,10), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "x = LsMoveL(p3, NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(p3, NULL, z50, tool0);", false},
+        {"LsMoveC", "LsMoveC(p3, p4, v100, z50, tool0, wobj0);", true},
+        {"LsMoveC", "LsMoveC(p3, RelTool(p4,0,0,0,0,0,90), v100, z50, tool0, wobj0);", false},
+        {"LsMoveCF", R"(LsMoveCF(p3, p4, 360, "RotAxis", NULL, z50, tool0, wobj0);)", true},
+        {"LsMoveCF", R"(LsMoveCF(p3, p4, 12.5, "RotAxis", NULL, z50, tool0, wobj0);)", true},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.line);
         EXPECT_EQ(matches(c.name, c.line), c.match);
+    }
+}
+
+TEST_F(DefineTest, TenKeywordsInOneGroupInOrder) {
+    const QStringList names{"LaserOn",     "LaserOff",       "LsParaSet", "LsWireFwd", "LsWireBwd",
+                            "LsParaMatch", "LsParaMatchOff", "LsMoveL",   "LsMoveC",   "LsMoveCF"};
+    EXPECT_EQ(registry()->cmdKeywords(), names);
+    EXPECT_EQ(registry()->groupInsList("LaserWeld"), names);
+    ASSERT_EQ(registry()->insGroups().size(), 1);
+    EXPECT_EQ(registry()->insGroups().at(0).first, "Laser Weld Ins");
+    EXPECT_EQ(registry()->insGroups().at(0).second, "LaserWeld");
+    // The group is declared once its members are in.
+    EXPECT_EQ(registry()->calls().last().op, "addInsGroup");
+}
+
+TEST_F(DefineTest, SimpleInstructionsRegisterInThisOrder) {
+    QStringList laserOn;
+    for (const auto& call : registry()->calls()) {
+        if (call.key == "LaserOn" || call.key == "s_LaserOn" || call.key == "c_LaserOn" ||
+            (call.op == "addInsGroupInsList" && call.value == "LaserOn")) {
+            laserOn.append(call.op);
+        }
+    }
+    EXPECT_EQ(laserOn, (QStringList{"addCmdKeyword", "addSkeleton", "addInsUsage", "addPattern",
+                                    "addInsDefault", "addPropertyWidget", "addInsertWidget",
+                                    "addInsGroupInsList"}));
+}
+
+TEST_F(DefineTest, MotionInstructionTexts) {
+    EXPECT_EQ(registry()->insDefault("LsMoveL"), "LsMoveL;");
+    EXPECT_EQ(registry()->insDefault("LsMoveC"), "LsMoveC;");
+    EXPECT_EQ(registry()->insDefault("LsMoveCF"), "LsMoveCF;");
+    EXPECT_EQ(registry()->insUsage("LsMoveL"),
+              "Linear welding motion instruction\n\nLsMoveL(Pos, Speed, Zone, Tool, Wobj);");
+    EXPECT_EQ(registry()->insUsage("LsMoveCF"),
+              "Full circle welding motion instruction\n\nLsMoveCF(Aux1, Aux2, RunDeg, "
+              "\"RotType\", Speed, Zone, Tool, Wobj);");
+    EXPECT_EQ(registry()->skeleton("s_LsMoveL"),
+              "LsMoveL($Pos#robtarget##true$,$speed#cmb#SPEED#true$,$zone#cmb#ZONE#true$,"
+              "$tool#cmb#TOOL#true$,$wobj#cmb#WOBJ#true$);");
+    EXPECT_EQ(registry()->skeleton("s_LsMoveCF"),
+              "LsMoveCF($auxPos1#robtarget##true$,$auxPos2#robtarget##true$,"
+              "$runDeg#dspn##true$,$rotType#edt##true$,$speed#cmb#SPEED#true$,"
+              "$zone#cmb#ZONE#true$,$tool#cmb#TOOL#true$,$wobj#cmb#WOBJ#true$);");
+}
+
+TEST_F(DefineTest, MotionEditorsAreTheWeldingOnes) {
+    const char* const lines[] = {"LsMoveL(p1, NULL, z50, tool0, wobj0);",
+                                 "LsMoveC(p1, p1, NULL, z50, tool0, wobj0);",
+                                 R"(LsMoveCF(p1, p1, 90, "RotAxis", NULL, z50, tool0, wobj0);)"};
+    tl_test::setPoints({"p1"});
+    tl_test::setTypedVariables({{"z50", "zone"}});
+    tl_test::setTools({"tool0"});
+    tl_test::setWobjs({"wobj0"});
+    for (const char* line : lines) {
+        const QString name = QString(line).section('(', 0, 0);
+        SCOPED_TRACE(line);
+        auto property = editor(name, false);
+        auto insert = editor(name, true);
+        ASSERT_TRUE(property && insert);
+        property->FillWith(line);
+        EXPECT_EQ(property->ToString(), line);
+        EXPECT_TRUE(property->CheckReplace());
+        EXPECT_TRUE(insert->CheckInsert());
+        EXPECT_FALSE(insert->CheckReplace());
     }
 }
 
