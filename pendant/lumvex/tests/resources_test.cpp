@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
 namespace {
@@ -141,3 +142,12 @@ TEST(TranslationSourceTest, ChineseMessagesOfTheShellAndToolkit) {
 }
 
 }  // namespace
+
+TEST(TranslationTest, CompiledTranslationIsAResourceAndTranslates) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm")));
+    EXPECT_EQ(translator.translate("venkit::Lumvara", "Work mode"), QString::fromUtf8("工作模式"));
+    EXPECT_EQ(translator.translate("LaserWeldPage", "Weld Setup"), QString::fromUtf8("焊接设置"));
+    // Messages without a translation show their source text.
+    EXPECT_TRUE(translator.translate("CustomChart", "Form").isEmpty());
+}
