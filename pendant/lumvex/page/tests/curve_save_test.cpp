@@ -6,7 +6,9 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 
+#include "../../tests/recording_paint_device.h"
 #include "curve_test_support.h"
 #include "customchart.h"
 #include "page/characteristicscurvepage.h"
@@ -94,6 +96,42 @@ TEST_F(CurveCommandTest, AFailedComputationStillSavesTheCurve) {
     EXPECT_EQ(messages(), QStringList{"info:Saved successfully"});
     // The chart was drawn without a fitted line.
     EXPECT_TRUE(tab(0).chart->hasLine());
+}
+
+// Lines that are neither horizontal nor vertical: only the fitted line is drawn so.
+int slantedLines(const Recording& drawing) {
+    return int(std::count_if(drawing.lines.begin(), drawing.lines.end(), [](const QLine& line) {
+        return line.x1() != line.x2() && line.y1() != line.y2();
+    }));
+}
+
+TEST_F(CurveCommandTest, TheChartShowsThePointsTheFitAndTheTitles) {
+    enterNodes(0, {{0, 0}, {65535.99, 6000}});
+    tab(0).chart->resize(380, 259);
+    tab(0).compute->click();
+    const Recording drawing = recordPaint(*tab(0).chart);
+    EXPECT_TRUE(drawing.hasText("AO1"));
+    EXPECT_TRUE(drawing.hasText("Power W"));
+    // x 0 to 65536 in steps of 16000, y 0 to 6001 in steps of 1600.
+    EXPECT_TRUE(drawing.hasText("16000"));
+    EXPECT_TRUE(drawing.hasText("1600"));
+    EXPECT_EQ(drawing.ellipses.size(), 2);
+    EXPECT_EQ(slantedLines(drawing), 1);
+}
+
+TEST_F(CurveCommandTest, AFlatOrMissingFitDrawsNoLine) {
+    answerWith([](const QString&, const QJsonValue&) -> QJsonValue {
+        return QJsonValue(QJsonValue::Undefined);
+    });
+    enterNodes(3, {{1, 10}, {2, 20}});
+    tab(3).chart->resize(380, 259);
+    tab(3).compute->click();
+    const Recording drawing = recordPaint(*tab(3).chart);
+    EXPECT_TRUE(drawing.hasText("reg_duty"));
+    EXPECT_TRUE(drawing.hasText("Dutycycle %"));
+    EXPECT_EQ(drawing.ellipses.size(), 2);
+    EXPECT_EQ(slantedLines(drawing), 0);
+    EXPECT_TRUE(tab(3).chart->hasLine());
 }
 
 struct AnswerCase {
