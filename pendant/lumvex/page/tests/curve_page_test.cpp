@@ -4,9 +4,12 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <climits>
 
 #include "curve_test_support.h"
@@ -299,6 +302,32 @@ TEST_F(CurvePageAccess, WithoutIoConfigurationEveryTabIsDisabled) {
     }
     // Headers keep what the last usable assignment gave.
     EXPECT_EQ(headerOf(tab(0)), "AO1");
+}
+
+using CurvePageLook = CurvePageTest;
+
+TEST_F(CurvePageLook, StyleSetsThePageSheetAndLeavesTheTabsOwnEmpty) {
+    page->findChild<QTabWidget*>("tabWidget")->setStyleSheet("QTabBar { color: red; }");
+    page->initStyle();
+    EXPECT_TRUE(page->styleSheet().contains("#224d75"));
+    EXPECT_TRUE(page->styleSheet().contains(":/Lumvara/png/arrow/down_arrow_white.png"));
+    EXPECT_TRUE(page->findChild<QTabWidget*>("tabWidget")->styleSheet().isEmpty());
+}
+
+TEST_F(CurvePageLook, NodeColumnIsNarrowAndTheValueColumnsStretch) {
+    page->resize(850, 538);
+    showPage();
+    for (int index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        QTableWidget* table = tab(index).table;
+        QHeaderView* header = table->horizontalHeader();
+        EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
+        EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
+        EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Stretch);
+        EXPECT_GE(table->columnWidth(0), 44);
+        EXPECT_LE(table->columnWidth(0), std::max(table->viewport()->width() / 5, 72));
+        EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
 }
 
 }  // namespace
