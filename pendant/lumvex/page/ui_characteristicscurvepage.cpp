@@ -200,27 +200,24 @@ void Ui_CharacteristicsCurvePage::setupUi(QWidget* page) {
 
 void Ui_CharacteristicsCurvePage::retranslateUi(QWidget* page) {
     page->setWindowTitle(translate("Form"));
-    auto tab = [](QWidget* p, QLabel* l, QComboBox* c, QTableWidget* t, CustomChart* ch,
-                  QPushButton* a, QPushButton* b,
-                  QPushButton* s) { return TabWidgets{p, l, c, t, ch, a, b, s}; };
-    retranslateTab(
-        tabWidget,
-        tab(laserpower, label_nodenum, comboBox_node, tableWidget_laserpower, Chart_laserpower,
-            pushButton_compute, pushButton_cancel, pushButton_Save_laserpower),
-        "Laser Power", "Power(W)");
-    retranslateTab(
-        tabWidget,
-        tab(feedspeed, label_nodenum_3, comboBox_node_2, tableWidget_feedspeed, Chart_feedspeed,
-            pushButton_compute_5, pushButton_cancel_5, pushButton_Save_speed),
-        "Feeding Speed", " Feed Speed(mm/s)");
-    retranslateTab(
-        tabWidget,
-        tab(frequency, label_nodenum2, comboBox_node_3, tableWidget_frequency, Chart_frequency,
-            pushButton_compute_2, pushButton_cancel_2, pushButton_Save_frequency),
-        "PWM Frequency", "Frequency(Hz)");
-    retranslateTab(
-        tabWidget,
-        tab(dutycycle, label_nodenum3, comboBox_node_4, tableWidget_dutycycle, Chart_dutycycle,
-            pushButton_compute_3, pushButton_cancel_3, pushButton_Save_dutycycle),
-        "PWM Duty Cycle", "DutyCycle(%)");
+    retranslateTab(tabWidget,
+                   TabWidgets{laserpower, label_nodenum, comboBox_node, tableWidget_laserpower,
+                              Chart_laserpower, pushButton_compute, pushButton_cancel,
+                              pushButton_Save_laserpower},
+                   "Laser Power", "Power(W)");
+    retranslateTab(tabWidget,
+                   TabWidgets{feedspeed, label_nodenum_3, comboBox_node_2, tableWidget_feedspeed,
+                              Chart_feedspeed, pushButton_compute_5, pushButton_cancel_5,
+                              pushButton_Save_speed},
+                   "Feeding Speed", " Feed Speed(mm/s)");
+    retranslateTab(tabWidget,
+                   TabWidgets{frequency, label_nodenum2, comboBox_node_3, tableWidget_frequency,
+                              Chart_frequency, pushButton_compute_2, pushButton_cancel_2,
+                              pushButton_Save_frequency},
+                   "PWM Frequency", "Frequency(Hz)");
+    retranslateTab(tabWidget,
+                   TabWidgets{dutycycle, label_nodenum3, comboBox_node_4, tableWidget_dutycycle,
+                              Chart_dutycycle, pushButton_compute_3, pushButton_cancel_3,
+                              pushButton_Save_dutycycle},
+                   "PWM Duty Cycle", "DutyCycle(%)");
 }
