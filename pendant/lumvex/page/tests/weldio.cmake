@@ -5,4 +5,5 @@ lumvara_add_gtest(lumvex_weldio_page_tests
     ${CMAKE_CURRENT_LIST_DIR}/weldio_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weldio_rows_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weldio_save_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weldio_layout_test.cpp
   LIBS lumvex_code pendant_test_app)

@@ -1,0 +1,111 @@
+// The weld IO tables' geometry: row heights from the viewport, the extra width shared between
+// the name and assign columns, and the coalesced layout refresh.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <memory>
+
+#include "UiScale.h"
+#include "page/weldiopage_layout.h"
+#include "weldio_test_support.h"
+
+namespace weldiotest {
+namespace {
+
+// A bare table whose viewport is exactly its size once shown.
+std::unique_ptr<QTableWidget> bareTable(int rows, int width, int height) {
+    auto table = std::make_unique<QTableWidget>(rows, 5);
+    table->setFrameShape(QFrame::NoFrame);
+    table->horizontalHeader()->setVisible(false);
+    table->verticalHeader()->setVisible(false);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int row = 0; row < rows; ++row) {
+        auto* combo = new QComboBox(table.get());
+        combo->setObjectName(QString("comboBox_r%1_port").arg(row));
+        table->setCellWidget(row, 3, wrapTableCell(combo, table.get()));
+    }
+    table->resize(width, height);
+    table->show();
+    return table;
+}
+
+struct RowFitCase {
+    int rows;
+    int height;
+    int rowHeight;    // -1: rows left as they were
+    int comboHeight;  // -1: combos left as they were
+};
+
+TEST_F(WeldioTest, RowsFitTheViewportHeight) {
+    const RowFitCase cases[] = {
+        {15, 420, 28, 20}, {9, 420, 28, 20}, {15, 300, 20, 16}, {15, 200, -1, -1}};
+    QWidget page;
+    for (const RowFitCase& c : cases) {
+        SCOPED_TRACE(QString("%1 rows in %2 px").arg(c.rows).arg(c.height).toStdString());
+        auto table = bareTable(c.rows, 600, c.height);
+        ASSERT_EQ(table->viewport()->height(), c.height);
+        const int before = table->rowHeight(0);
+        fitSingleIoTable(table.get(), &page);
+        auto* combo = table->findChild<QComboBox*>("comboBox_r0_port");
+        if (c.rowHeight < 0) {
+            EXPECT_EQ(table->rowHeight(0), before);
+            EXPECT_NE(combo->maximumHeight(), combo->minimumHeight());
+        } else {
+            EXPECT_EQ(table->rowHeight(c.rows - 1), c.rowHeight);
+            EXPECT_EQ(combo->minimumHeight(), c.comboHeight);
+            EXPECT_EQ(combo->maximumHeight(), c.comboHeight);
+        }
+    }
+}
+
+TEST_F(WeldioTest, ExtraWidthGoesAQuarterToTheNamesAtMostSixtyFourAndTheRestToAssign) {
+    QWidget page;
+    auto table = bareTable(3, 100, 200);
+    configureIoTableHeader(table.get(), &page);
+    int widths[5];
+    int total = 0;
+    for (int column = 0; column < 5; ++column) {
+        widths[column] = table->columnWidth(column);
+        total += widths[column];
+    }
+    ASSERT_GT(total, 100);
+    ASSERT_EQ(UiScale::pxLayout(64, &page), 64);
+    for (const int extra : {100, 400}) {
+        SCOPED_TRACE(extra);
+        table->resize(total + extra, 200);
+        ASSERT_EQ(table->viewport()->width(), total + extra);
+        configureIoTableHeader(table.get(), &page);
+        const int toName = std::min(extra / 4, 64);
+        EXPECT_EQ(table->columnWidth(0), widths[0]);
+        EXPECT_EQ(table->columnWidth(1), widths[1] + toName);
+        EXPECT_EQ(table->columnWidth(2), widths[2]);
+        EXPECT_EQ(table->columnWidth(3), widths[3] + extra - toName);
+        EXPECT_EQ(table->columnWidth(4), widths[4]);
+        EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(3), QHeaderView::Fixed);
+    }
+}
+
+TEST_F(WeldioTest, RefreshRequestsCoalesceAndRestyleOnlyWhenOneWasForced) {
+    showWith(validConfig());
+    auto* output = page->findChild<QTableWidget*>("tableWidget_output");
+    ASSERT_TRUE(setuptest::waitUntil([&] { return !output->styleSheet().isEmpty(); }, 2000));
+
+    output->setStyleSheet(QString());
+    page->scheduleIoLayoutRefresh(false);
+    setuptest::waitUntil([] { return false; }, 60);
+    EXPECT_TRUE(output->styleSheet().isEmpty());
+
+    page->scheduleIoLayoutRefresh(false);
+    page->scheduleIoLayoutRefresh(false);
+    page->scheduleIoLayoutRefresh(true);
+    page->scheduleIoLayoutRefresh(false);
+    EXPECT_TRUE(output->styleSheet().isEmpty());
+    EXPECT_TRUE(setuptest::waitUntil([&] { return !output->styleSheet().isEmpty(); }, 2000));
+}
+
+}  // namespace
+}  // namespace weldiotest
