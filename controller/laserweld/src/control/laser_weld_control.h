@@ -686,9 +686,11 @@ class LaserWeldControl {
     std::atomic<uint32_t> m_wireRampBatch{0};
     // No laser off is pending until a move places its laser-off trigger.
     std::atomic<bool> m_motionWakeReady{true};
-    // Held by a laser-off trigger for its actions and by an arc-start ramp tick from its step
-    // test to its write: a tick in flight when the trigger fires cannot write after its closes.
-    std::mutex m_offTriggerMutex;
+    // Held by a laser-off trigger for its actions, by an arc-start ramp tick from its step test
+    // to its write, and by the arc-end ramp starts and ticks and the laser advance close: a
+    // step on the loop cannot write between the trigger's closes and the flags they set, nor
+    // after them. Recursive: the trigger's short delays start the ramps on its own thread.
+    std::recursive_mutex m_offTriggerMutex;
     std::mutex m_offTimingMutex;  // guards the five members below (trigger thread and loop)
     std::chrono::steady_clock::time_point m_offTriggerAt{};
     std::chrono::steady_clock::time_point m_wireClosedAt{};

@@ -1271,6 +1271,8 @@ void LaserWeldControl::laserOff_AdvanceClose(const int& time_ms, const int& /*tr
 }
 
 void LaserWeldControl::laserOff_AdvanceCloseStep() {
+    // Serialised with the arc-end ramps: none writes between these zeros and the flag below.
+    std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     m_powerDownRamp.finish();
     m_dutyDownRamp.finish();
     m_freqDownRamp.finish();

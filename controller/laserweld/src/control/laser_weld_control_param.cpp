@@ -929,7 +929,7 @@ void LaserWeldControl::weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_
 
 void LaserWeldControl::weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms) {
     WeldRampChannel& channel = this->*def.channel;
-    std::lock_guard<std::mutex> trigger(m_offTriggerMutex);
+    std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     if (m_step.load() >= LASER_ON_LASER_RAMP_OK) {
         LW_LOG_AS(INFO, def.step_fn) << "End m_step >= LASER_ON_LASER_RAMP_OK";
         return;
@@ -1049,6 +1049,9 @@ void LaserWeldControl::weldRamp_RampDownByTime(const int& delay_ms) {
 }
 
 void LaserWeldControl::weldRamp_StartDownChannels(const RampDownPlan& plan) {
+    // A delayed start on the loop must not pass its advance-close test while the trigger's
+    // close, running at once on the trigger thread, is between its zeros and its flag.
+    std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     wirer()->SetRampDownSignal(true);
     weldRamp_StartPowerDown(plan.ramp_ms, plan.start_power, plan.end_power);
     weldRamp_StartDutyDown(plan.ramp_ms, plan.start_duty, plan.end_duty);
@@ -1091,8 +1094,8 @@ void LaserWeldControl::weldRamp_DutyDownStep(const double& delta, const int& ste
     weldRamp_DownTick(WeldRampDef::kDutyDown, delta, step_ms);
 }
 
-void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms,
-                                                 double start, double target) {
+void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms, double start,
+                                                 double target) {
     WeldRampChannel& channel = this->*def.channel;
     if (m_laserAdvanceClosed.load()) {
         channel.finish();
@@ -1121,6 +1124,7 @@ void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampDef& def, int ram
 
 void LaserWeldControl::weldRamp_DownTick(const WeldRampDef& def, double delta, int step_ms) {
     WeldRampChannel& channel = this->*def.channel;
+    std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     if (m_laserAdvanceClosed.load()) {
         channel.finish();
         weldRamp_SetBit(def.bit);
@@ -1190,6 +1194,8 @@ void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, do
 
 void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int& step_ms,
                                                   unsigned batch) {
+    // The trigger's wire close may run at once on its own thread.
+    std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     if (batch != m_wireRampBatch.load()) {
         LW_LOG(INFO) << "wire ramp step stale, batch=" << batch;
         return;
@@ -1291,7 +1297,7 @@ void LaserWeldControl::laserOffPrep_Before(int& delay_down_time, int& delay_wire
     LW_LOG(WARN) << "LASERWELD TriggerWire:: delay_wire_time = " << delay_wire_time;
     LW_LOG(WARN) << "LASERWELD TriggerWire:: delay_laser_time = " << delay_laser_time;
     LW_LOG(WARN) << "LASERWELD TriggerWire:: trigger_time = " << trigger_time;
-    std::lock_guard<std::mutex> trigger(m_offTriggerMutex);
+    std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     const laserweld::LsParam recipe = recipeOrDefault(getLaserDataID());
     const bool feeder_enable = settingsOrDefault().feeder_enable;
 

@@ -4,12 +4,17 @@
 // nothing after it, a spot weld queued behind an error stop opens no gas, a spot weld that an
 // error stop ends is redone by the restart, which then wakes its task, and a pause or stop
 // leaves nothing on that a step running on the loop at that moment wrote; a spot weld's task
-// goes on only once its end-wire fill is over, and a stop that ends a restart keeps its pause
-// flag.
+// goes on only once its end-wire fill is over, a stop that ends a restart keeps its pause
+// flag, and an arc-end ramp that starts on the loop writes nothing into the laser advance
+// close that the trigger runs at once on its own thread.
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "flow_fixture.h"
@@ -104,6 +109,88 @@ TEST_F(SafetyFaultTest, AnArcEndRampThatOutlivesTheLaserStepWritesNothingAfterIt
                 EXPECT_EQ(w.value, 0.0) << output;
             }
         }
+        EXPECT_EQ(lastValue(output), 0.0) << output;
+    }
+}
+
+// Holds the first thread that logs a line with `text` until another thread logs a line with
+// `awaited`, or `limit` has passed: one interleaving of two threads, made every time.
+class LogGate {
+  public:
+    LogGate(const std::string& text, const std::string& awaited, Ms limit)
+        : m_forward(g3::setSink({})) {
+        auto state = m_state;
+        g3::Sink forward = m_forward;
+        g3::setSink([state, forward, text, awaited, limit](int level, const std::string& line) {
+            if (forward) {
+                forward(level, line);
+            }
+            if (state->held && std::this_thread::get_id() != state->gated &&
+                line.find(awaited) != std::string::npos) {
+                state->seen = true;
+            }
+            if (line.find(text) == std::string::npos) {
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (state->held) {
+                    return;
+                }
+                state->gated = std::this_thread::get_id();
+                state->held = true;
+            }
+            waitUntil([&] { return state->seen.load(); }, limit);
+        });
+    }
+    ~LogGate() { g3::setSink(m_forward); }
+    LogGate(const LogGate&) = delete;
+    LogGate& operator=(const LogGate&) = delete;
+
+    bool held() const { return m_state->held; }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::thread::id gated;  // under mutex until held is set
+        std::atomic<bool> held{false};
+        std::atomic<bool> seen{false};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    g3::Sink m_forward;
+};
+
+TEST_F(SafetyFaultTest, ADelayedArcEndStartWritesNothingInTheTriggersAdvanceClose) {
+    recipe([](laserweld::LsParam& p) {
+        p.laser_off_mode = 0;
+        p.delay_time_end = 30;
+        p.ramp_value_end = 0;
+        p.laser_power_end = 300;
+        p.duty_cycle_end = 40;
+        p.frequency_end = 200;
+        p.wire_feed_enable_end = false;
+    });
+    weldUntilWelding();
+    {
+        // The close runs at once on this thread; the ramp-down starts 30 ms later on the loop.
+        // The close is held after its zeros until that start has run (or could not run).
+        LogGate gate("STEP_UPDATE = LASER_OFF_RAMP_POWER_OK", "weldRamp_StartPowerDown", Ms(500));
+        int down = 30;
+        int wire = 30;
+        int laser = 0;
+        int trigger = 30;
+        control->laserOffPrep_Before(down, wire, laser, trigger);
+        EXPECT_TRUE(gate.held());
+    }
+    ASSERT_TRUE(waitUntil([&] { return log.contains("weldRamp_StartFreqDown"); }));
+    drainLoop();
+    EXPECT_TRUE(log.contains("skip power ramp, already advance-closed"));
+    for (const char* output : {"AO_P", "AO_F", "AO_D"}) {
+        EXPECT_EQ(lastValue(output), 0.0) << output;
+    }
+    EXPECT_EQ(lastValue("DO_EN"), 0.0);
+    laserOffUntilOver();
+    for (const char* output : {"AO_P", "AO_F", "AO_D"}) {
         EXPECT_EQ(lastValue(output), 0.0) << output;
     }
 }
