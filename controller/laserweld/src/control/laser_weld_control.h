@@ -424,8 +424,6 @@ class LaserWeldControl {
     void laserOff_InplaceGasOffStep(unsigned chain_id);
     // Ends the spot weld once the end-wire sequence it started has run its course.
     void laserOff_InplaceFinishAfterWire(unsigned chain_id);
-    // Whether a set pause flag is the one of the interrupted run that a restart chain carries.
-    bool restartChain_PauseCarried() const;
 
     // ---- laser_weld_control_param: parameter ramps, speed matching, motion callbacks,
     //      arc-start and arc-end ramps, laser-off preparation, wire speed ----
@@ -612,9 +610,6 @@ class LaserWeldControl {
     std::condition_variable m_preSeqCv;
     std::atomic<bool> m_preSeqDone{false};
     std::atomic<bool> m_preSeqOk{false};
-    // The pause flag was still set when the running restart chain began; a flag set later by a
-    // new pause or error stop then still counts.
-    std::atomic<bool> m_restartPauseCarried{false};
 
     // ---- flow state (laser_flow) ----
     std::atomic<bool> m_welding{false};

@@ -154,7 +154,6 @@ void LaserWeldControl::laserOn_FinishPreSequence(bool ok) {
 
 void LaserWeldControl::laserOn_ReStart() {
     LW_LOG(INFO) << "Inter";
-    m_restartPauseCarried = m_welding_motion_pause.load();
     if (m_inPlacePhase || m_inPlaceResumePending) {
         LW_LOG(WARN) << "laserOn_ReStart skip: inplace laser active or resume pending";
         restartHook_NotifyDone();
@@ -195,7 +194,6 @@ void LaserWeldControl::laserOn_ReStart() {
 void LaserWeldControl::laserOn_ExecuteInPlaceRestartSequence(const std::string& laserDataID,
                                                              int wait_ms) {
     LW_LOG(INFO) << "laserOn_ExecuteInPlaceRestartSequence wait_ms=" << wait_ms;
-    m_restartPauseCarried = m_welding_motion_pause.load();
     if (!checkLaserDataID()) {
         LW_LOG(WARN) << "laserOn_ExecuteInPlaceRestartSequence: laser_dataID invalid";
         restartHook_NotifyDone();
@@ -410,12 +408,10 @@ void LaserWeldControl::inplaceLaser_ClearPhase() {
     LW_LOG(INFO) << "inplaceLaser_ClearPhase";
 }
 
-bool LaserWeldControl::restartChain_PauseCarried() const {
-    return m_restartChainMode.load() != 0 && m_restartPauseCarried.load();
-}
-
+// The pause flag counts during a restart chain too: the restart hook clears it before it starts
+// the chain, so a set flag is a stop, pause or error stop that came during the restart.
 bool LaserWeldControl::inplaceLaser_CheckPaused() {
-    if (!m_welding_motion_pause || restartChain_PauseCarried()) {
+    if (!m_welding_motion_pause) {
         return false;
     }
     LW_LOG(WARN) << "inplaceLaser_CheckPaused";
@@ -1346,7 +1342,7 @@ void LaserWeldControl::laserOff_RunInplaceSequenceOnLoop(const std::string& Lase
     LW_LOG(INFO) << "laserOff_RunInplaceSequenceOnLoop laser_dataID=" << LaserDataID
                  << " chain_id=" << chain_id;
     m_inOffDelay = true;
-    if (m_welding_motion_pause && !(restartChain_IsInPlace() && m_restartPauseCarried)) {
+    if (m_welding_motion_pause) {
         LW_LOG(INFO) << "laserOff_RunInplaceSequenceOnLoop: motion paused, abort off";
         if (m_inPlaceOffRunning.exchange(false)) {
             inplaceLaser_NotifyPaused();

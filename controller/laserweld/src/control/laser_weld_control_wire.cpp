@@ -158,7 +158,7 @@ bool LaserWeldControl::sigCheck_Ended(const char* kind, unsigned token) {
     }
     // After an error stop or a pause the outputs are off: a check left running would only
     // report the missing feedback again, and a late gas success would rewrite the step.
-    if (m_welding_motion_pause && !restartChain_PauseCarried()) {
+    if (m_welding_motion_pause) {
         CHECK_LOG(INFO) << "Phase1/" << kind << "/END reason=motion_paused skip, motion paused";
         return true;
     }

@@ -5,8 +5,9 @@
 // error stop ends is redone by the restart, which then wakes its task, and a pause or stop
 // leaves nothing on that a step running on the loop at that moment wrote; a spot weld's task
 // goes on only once its end-wire fill is over, a stop that ends a restart keeps its pause
-// flag, and an arc-end ramp that starts on the loop writes nothing into the laser advance
-// close that the trigger runs at once on its own thread.
+// flag, an arc-end ramp that starts on the loop writes nothing into the laser advance close
+// that the trigger runs at once on its own thread, and an error stop during a restart leaves
+// the weld off.
 
 #include <algorithm>
 #include <atomic>
@@ -191,6 +192,40 @@ TEST_F(SafetyFaultTest, ADelayedArcEndStartWritesNothingInTheTriggersAdvanceClos
     EXPECT_EQ(lastValue("DO_EN"), 0.0);
     laserOffUntilOver();
     for (const char* output : {"AO_P", "AO_F", "AO_D"}) {
+        EXPECT_EQ(lastValue(output), 0.0) << output;
+    }
+}
+
+TEST_F(SafetyFaultTest, AnErrorStopDuringTheRestartLeavesTheWeldOff) {
+    control->regHooks_Pause();
+    control->regHooks_ReStart();
+    control->regHooks_StopRun();
+    weldUntilWelding();
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_PAUSE_RUN);
+    ASSERT_TRUE(waitUntil([] { return lastValue("DO_GAS") == 0.0 && lastValue("DO_EN") == 0.0; }));
+    drainLoop();
+    const size_t pauses = task::count(task::Op::PauseRunAndWaitIdle);
+    const Clock::time_point restart = Clock::now();
+    {
+        // The hook has cleared the pause flag; a step finds a failure before the relight.
+        LogGate gate("ReStart after pause clear", "release restart waits, reason=error_stop",
+                     Ms(2000));
+        std::future<void> hook = std::async(std::launch::async, [] {
+            tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_START_RUN);
+        });
+        ASSERT_TRUE(waitUntil([&] { return gate.held(); }));
+        control->StopWithError();
+        ASSERT_EQ(hook.wait_for(10s), std::future_status::ready);
+    }
+    ASSERT_EQ(task::count(task::Op::PauseRunAndWaitIdle), pauses + 1);
+    drainLoop();
+    // The runtime answers the error stop's pause request.
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_PAUSE_RUN);
+    drainLoop();
+    EXPECT_TRUE(Access::pause(*control).load());
+    EXPECT_FALSE(firstWrite("DO_EN", 1.0, restart).has_value());
+    EXPECT_FALSE(firstWrite("DO_GAS", 1.0, restart).has_value());
+    for (const char* output : {"DO_EN", "DO_GAS", "AO_P", "AO_F", "AO_D"}) {
         EXPECT_EQ(lastValue(output), 0.0) << output;
     }
 }
