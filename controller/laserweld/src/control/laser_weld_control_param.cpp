@@ -1106,6 +1106,12 @@ void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampDef& def, int ram
     }
     channel.start(start, target, ramp_ms);
     if (ramp_ms < 1) {
+        // As a tick does: a start armed before an error stop or pause writes no end value.
+        if (m_welding_motion_pause.load()) {
+            def.write(*this, 0.0);
+            LW_LOG_AS(INFO, def.start_fn) << "End , m_welding_motion_pause true";
+            return;
+        }
         LW_LOG_AS(INFO, def.start_fn) << def.direct_log;
         def.write(*this, target);
         weldRamp_SetBit(def.bit);
@@ -1176,6 +1182,11 @@ void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, do
     }
     const WeldRampDef& def = WeldRampDef::kWireDown;
     if (ramp_ms < 1) {
+        if (m_welding_motion_pause.load()) {
+            def.write(*this, 0.0);
+            LW_LOG(INFO) << "End , m_welding_motion_pause true";
+            return;
+        }
         LW_LOG(INFO) << def.direct_log;
         def.write(*this, std::trunc(target));
         weldRamp_SetBit(def.bit);

@@ -6,8 +6,8 @@
 // leaves nothing on that a step running on the loop at that moment wrote; a spot weld's task
 // goes on only once its end-wire fill is over, a stop that ends a restart keeps its pause
 // flag, an arc-end ramp that starts on the loop writes nothing into the laser advance close
-// that the trigger runs at once on its own thread, and an error stop during a restart leaves
-// the weld off.
+// that the trigger runs at once on its own thread, an error stop during a restart leaves the
+// weld off, and an arc-end start armed before an error stop writes no end values.
 
 #include <algorithm>
 #include <atomic>
@@ -226,6 +226,32 @@ TEST_F(SafetyFaultTest, AnErrorStopDuringTheRestartLeavesTheWeldOff) {
     EXPECT_FALSE(firstWrite("DO_EN", 1.0, restart).has_value());
     EXPECT_FALSE(firstWrite("DO_GAS", 1.0, restart).has_value());
     for (const char* output : {"DO_EN", "DO_GAS", "AO_P", "AO_F", "AO_D"}) {
+        EXPECT_EQ(lastValue(output), 0.0) << output;
+    }
+}
+
+TEST_F(SafetyFaultTest, AnArcEndStartArmedBeforeAnErrorStopWritesNoEndValues) {
+    recipe([](laserweld::LsParam& p) {
+        p.laser_off_mode = 1;
+        p.ramp_value_end = 0;
+        p.wire_feed_enable_start = true;
+        p.wire_mode_start = 0;
+        p.wire_feed_enable_end = true;
+        p.wire_mode_end = 1;
+        p.wire_speed_end = 20;
+    });
+    weldUntilWelding();
+    // The trigger arms the ramp-down 60 ms ahead; a step fails before it starts.
+    int down = 60;
+    int wire = 60;
+    int laser = 60;
+    int trigger = 60;
+    control->laserOffPrep_Before(down, wire, laser, trigger);
+    control->StopWithError();
+    ASSERT_TRUE(task::waitForCalls(task::Op::PauseRunAndWaitIdle, 1, 5s));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("weldRamp_StartWireSpeedDown"); }));
+    drainLoop();
+    for (const char* output : {"AO_P", "AO_F", "AO_D", "AO_W"}) {
         EXPECT_EQ(lastValue(output), 0.0) << output;
     }
 }
