@@ -3,5 +3,9 @@
 lumvara_add_gtest(lumvex_weld_data_page_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/setup_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/welddata_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/weld_param_set_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weld_data_page_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weld_match_page_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/weld_data_look_test.cpp
   LIBS lumvex_code pendant_test_app)
