@@ -1,6 +1,7 @@
 #include "shell_test_support.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -116,8 +117,10 @@ QStringList ShellTest::messages() {
 }
 
 QStringList ShellTest::consoleLines(const QString& text) {
+    static const QRegularExpression colour(QStringLiteral("\033\\[[0-9;]*m"));
     QStringList lines;
-    for (const QString& line : captured) {
+    for (QString line : captured) {
+        line.remove(colour);
         if (line.contains(text)) {
             lines.append(line);
         }

@@ -37,7 +37,7 @@ class ShellTest : public ::testing::Test {
     static QJsonArray sent();
     // "level:text" of every operator message, in order.
     static QStringList messages();
-    // Captured console lines that contain text, in order.
+    // Captured console lines that contain text, in order, without their colour codes.
     static QStringList consoleLines(const QString& text = QString());
     static void clearConsole();
 };

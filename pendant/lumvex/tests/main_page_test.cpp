@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "lumvexpage.h"
+#include "page/characteristicscurvepage.h"
+#include "page/lasertrackingpage.h"
+#include "page/weldiopage.h"
+#include "page/weldparameterpage.h"
+#include "page/weldsettingpage.h"
+#include "shell_test_support.h"
+#include "stackedwidgetfit.h"
+
+namespace shelltest {
+namespace {
+
+class MainPageTest : public ShellTest {
+  protected:
+    QList<QToolButton*> navButtons() const {
+        return page.findChild<QWidget*>("wgtNav")->findChildren<QToolButton*>();
+    }
+    QToolButton* navButton(const QString& text) const {
+        for (QToolButton* button : navButtons()) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+    QStringList checkedButtons() const {
+        QStringList checked;
+        for (QToolButton* button : navButtons()) {
+            if (button->isChecked()) {
+                checked.append(button->text());
+            }
+        }
+        return checked;
+    }
+    QString title() const { return page.findChild<QLabel*>("lblTitle")->text(); }
+    StackedWidgetFit* stack() const { return page.findChild<StackedWidgetFit*>("stackedWidget"); }
+    QString currentPage() const { return stack()->currentWidget()->metaObject()->className(); }
+    // Each attempt of the tracking page to embed the seam-tracking page writes one line while
+    // that plugin is not loaded.
+    static int embedAttempts() { return consoleLines("Sentrova embed pending").size(); }
+
+    LaserWeldPage page;
+};
+
+TEST_F(MainPageTest, NavigationListsTheFivePagesInOrder) {
+    QStringList texts;
+    for (QToolButton* button : navButtons()) {
+        texts.append(button->text());
+        EXPECT_TRUE(button->isCheckable());
+        EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
+        EXPECT_EQ(button->minimumHeight(), 42);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
+    EXPECT_EQ(texts, QStringList(
+                         {"Weld Setup", "Weld I/O", "Char. Curve", "Weld Data", "Laser Tracking"}));
+    QStringList pages;
+    for (int i = 0; i < stack()->count(); ++i) {
+        pages.append(stack()->widget(i)->metaObject()->className());
+    }
+    EXPECT_EQ(pages, QStringList({"WeldSettingPage", "WeldioPage", "CharacteristicsCurvePage",
+                                  "WeldParameterPage", "LaserTrackingPage"}));
+    EXPECT_EQ(title(), "Title");
+    EXPECT_TRUE(checkedButtons().isEmpty());
+}
+
+TEST_F(MainPageTest, FirstShowSelectsWeldSetup) {
+    page.show();
+    EXPECT_EQ(checkedButtons(), QStringList({"Weld Setup"}));
+    EXPECT_EQ(title(), "Parmeter Setting");
+    EXPECT_EQ(currentPage(), "WeldSettingPage");
+}
+
+struct NavCase {
+    const char* button;
+    const char* title;
+    const char* page;
+};
+
+class NavigationTest : public MainPageTest, public ::testing::WithParamInterface<NavCase> {};
+
+TEST_P(NavigationTest, ButtonShowsItsPageAndTitleAndStaysTheOnlyChecked) {
+    page.show();
+    QToolButton* button = navButton(GetParam().button);
+    ASSERT_NE(button, nullptr);
+    for (int press = 0; press < 2; ++press) {
+        button->click();
+        EXPECT_EQ(title(), GetParam().title);
+        EXPECT_EQ(currentPage(), GetParam().page);
+        EXPECT_EQ(checkedButtons(), QStringList({GetParam().button}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, NavigationTest,
+    ::testing::Values(NavCase{"Weld Setup", "Parmeter Setting", "WeldSettingPage"},
+                      NavCase{"Weld I/O", "Soldering I/O", "WeldioPage"},
+                      NavCase{"Char. Curve", "Characteristic curves", "CharacteristicsCurvePage"},
+                      NavCase{"Weld Data", "Welding Parameters", "WeldParameterPage"},
+                      NavCase{"Laser Tracking", "Laser Tracking", "LaserTrackingPage"}),
+    [](const ::testing::TestParamInfo<NavCase>& info) {
+        return QString(info.param.page).toStdString();
+    });
+
+TEST_F(MainPageTest, ShowingAgainReturnsToThePageLastChosen) {
+    page.show();
+    navButton("Char. Curve")->click();
+    page.hide();
+    page.show();
+    EXPECT_EQ(title(), "Characteristic curves");
+    EXPECT_EQ(currentPage(), "CharacteristicsCurvePage");
+    EXPECT_EQ(checkedButtons(), QStringList({"Char. Curve"}));
+}
+
+TEST_F(MainPageTest, TrackingPageEmbedsEachTimeItBecomesCurrent) {
+    QToolButton* tracking = navButton("Laser Tracking");
+    tracking->click();
+    EXPECT_EQ(embedAttempts(), 1);
+    tracking->click();
+    EXPECT_EQ(embedAttempts(), 1);
+    navButton("Weld Data")->click();
+    EXPECT_EQ(embedAttempts(), 1);
+    tracking->click();
+    EXPECT_EQ(embedAttempts(), 2);
+}
+
+TEST_F(MainPageTest, PageStatusLocksAndUnlocksTheEditingPages) {
+    auto* settingPage = page.findChild<WeldSettingPage*>();
+    auto* save = settingPage->findChild<QPushButton*>("pushButton_save");
+    ASSERT_NE(save, nullptr);
+    const QList<QWidget*> locked = {page.findChild<WeldioPage*>(),
+                                    page.findChild<CharacteristicsCurvePage*>(),
+                                    page.findChild<WeldParameterPage*>()};
+    ASSERT_TRUE(QMetaObject::invokeMethod(&page, "setPageStatus", Q_ARG(bool, true)));
+    for (QWidget* lockedPage : locked) {
+        EXPECT_FALSE(lockedPage->isEnabled());
+    }
+    EXPECT_FALSE(save->isEnabled());
+    ASSERT_TRUE(QMetaObject::invokeMethod(&page, "setPageStatus", Q_ARG(bool, false)));
+    for (QWidget* lockedPage : locked) {
+        EXPECT_TRUE(lockedPage->isEnabled());
+    }
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(MainPageTest, ANullPageAddsNothing) {
+    page.addPage("Extra", "Extra", nullptr, QString());
+    EXPECT_EQ(navButtons().size(), 5);
+    EXPECT_EQ(stack()->count(), 5);
+}
+
+TEST_F(MainPageTest, StyleSetsTheScrollBarSheet) {
+    page.initStyle();
+    const QStringList lines = page.styleSheet().split('\n');
+    ASSERT_EQ(lines.size(), 25);
+    EXPECT_TRUE(lines[0].isEmpty());
+    EXPECT_EQ(lines[1], "        QScrollBar:vertical,");
+    EXPECT_EQ(lines[3], "            background:#f5f5f5;");
+    EXPECT_EQ(lines[17], "        QScrollBar::handle:hover{background:#b0b0b0;}");
+    EXPECT_EQ(lines[24], "        }");
+}
+
+TEST_F(MainPageTest, FormCarriesTheNamedWidgets) {
+    EXPECT_EQ(page.objectName(), "LaserWeldPage");
+    for (const char* name : {"wgtNav", "wgtTitle", "lblTitle", "scrollArea",
+                             "scrollAreaWidgetContents", "wgtContent", "stackedWidget"}) {
+        EXPECT_NE(page.findChild<QWidget*>(name), nullptr) << name;
+    }
+    EXPECT_EQ(page.findChild<QWidget*>("wgtContent")->styleSheet(),
+              "QWidget{background-color:white;}");
+    EXPECT_EQ(page.findChild<QWidget*>("wgtNav")->layout()->contentsMargins(),
+              QMargins(0, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace shelltest
