@@ -421,9 +421,12 @@ TEST_P(HookRaceTest, NothingStaysOnThatAStepRunningAtTheStopWrote) {
     tarnel_api::hooks::sim::fire(GetParam().event);
     release.set_value();
     drainLoop();
-    EXPECT_EQ(lastValue("AO_P"), 0.0);
+    // The pause's laser close writes the power zero from its worker once the robot stands.
+    EXPECT_TRUE(waitUntil([] { return lastValue("AO_P") == 0.0; }));
     EXPECT_EQ(lastValue("AO_W"), 0.0);
     EXPECT_TRUE(waitUntil([] { return lastValue("DO_EN") == 0.0 && lastValue("DO_GAS") == 0.0; }));
+    drainLoop();
+    EXPECT_EQ(lastValue("AO_P"), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, HookRaceTest,
