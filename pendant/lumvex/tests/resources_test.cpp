@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -111,34 +114,142 @@ TEST_F(StyleDescriptionTest, RulesForThePluginsWidgets) {
     EXPECT_EQ(enableButton.value("max-height").toString(), "24px");
 }
 
-TEST(TranslationSourceTest, ChineseMessagesOfTheShellAndToolkit) {
+// The translation source as lrelease reads it: one entry per message, keyed "context|source".
+struct TranslationSource {
+    QString language;
+    int messages = 0;
+    int unfinished = 0;
+    QHash<QString, int> perContext;
+    QHash<QString, QString> translations;
+    QSet<QString> unfinishedKeys;
+};
+
+TranslationSource readTranslationSource() {
+    TranslationSource ts;
     QFile file(QStringLiteral(LUMVEX_RESOURCE_DIR) + "/language/Lumvara_cn.ts");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
     QString context;
     QString source;
-    QHash<QString, QString> translations;
-    int unfinished = 0;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("TS")) {
-            EXPECT_EQ(xml.attributes().value("language"), QLatin1String("zh_CN"));
-        } else if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("TS")) {
+            ts.language = xml.attributes().value("language").toString();
+        } else if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
-        } else if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
+        } else if (xml.name() == QLatin1String("source")) {
             source = xml.readElementText();
-        } else if (xml.isStartElement() && xml.name() == QLatin1String("translation")) {
-            unfinished += xml.attributes().value("type") == QLatin1String("unfinished") ? 1 : 0;
-            translations.insert(context + "|" + source, xml.readElementText());
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString key = context + "|" + source;
+            ++ts.messages;
+            ++ts.perContext[context];
+            if (xml.attributes().value("type") == QLatin1String("unfinished")) {
+                ++ts.unfinished;
+                ts.unfinishedKeys.insert(key);
+            }
+            ts.translations.insert(key, xml.readElementText());
         }
     }
-    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(translations.size(), 43);
-    EXPECT_EQ(unfinished, 9);
-    EXPECT_EQ(translations.value("LaserWeldPage|Weld Setup"), QString::fromUtf8("焊接设置"));
-    EXPECT_EQ(translations.value("LaserWeldPage|Parmeter Setting"), QString::fromUtf8("焊接设置"));
-    EXPECT_EQ(translations.value("venkit::Lumvara|Work mode"), QString::fromUtf8("工作模式"));
-    EXPECT_EQ(translations.value("CustomChart|Form"), QString());
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return ts;
+}
+
+TEST(TranslationSourceTest, MessagesPerContext) {
+    const TranslationSource ts = readTranslationSource();
+    EXPECT_EQ(ts.language, QLatin1String("zh_CN"));
+    EXPECT_EQ(ts.messages, 305);
+    // No message is listed twice in its context.
+    EXPECT_EQ(ts.translations.size(), ts.messages);
+    EXPECT_EQ(ts.unfinished, 33);
+    const QHash<QString, int> expected = {
+        {"ButtonMonitorPage", 16},    {"CharacteristicsCurvePage", 37},
+        {"CustomChart", 1},           {"LaserTrackingPage", 1},
+        {"LaserWeldPage", 10},        {"SetUpPointWidget", 2},
+        {"TLLaserOnInsertWidget", 3}, {"TLParaSetInsertWidget", 3},
+        {"TlLaserWeldDefine", 16},    {"WMoveCFInsertWidget", 8},
+        {"WMoveCFPropertyWidget", 8}, {"WMoveCInsertWidget", 6},
+        {"WMoveCPropertyWidget", 6},  {"WMoveLInsertWidget", 5},
+        {"WMoveLPropertyWidget", 5},  {"WeldParameterPage", 72},
+        {"WeldSettingPage", 44},      {"WeldioPage", 44},
+        {"venkit::Lumvara", 16},      {"venkit::TLLaserOnInsertWidget", 2},
+    };
+    EXPECT_EQ(ts.perContext, expected);
+}
+
+TEST(TranslationSourceTest, ChineseMessagesOfEveryContext) {
+    const TranslationSource ts = readTranslationSource();
+    const struct {
+        const char* context;
+        const char* source;
+        const char* chinese;
+    } cases[] = {
+        {"LaserWeldPage", "Weld Setup", "焊接设置"},
+        {"LaserWeldPage", "Parmeter Setting", "焊接设置"},
+        {"venkit::Lumvara", "Work mode", "工作模式"},
+        {"ButtonMonitorPage", "Duty (%)", "占空比(%)"},
+        {"WeldSettingPage", "Laser weld startup faild!", "激光焊接开启失败！"},
+        {"WeldSettingPage", "Laser weld shutdown failed!", "激光焊接关闭失败！"},
+        {"WeldSettingPage", "Cancel failed. No response from controller.",
+         "取消失败。控制器无响应。"},
+        {"WeldSettingPage", "Gas detect  time", "气体检测时间"},
+        {"CharacteristicsCurvePage", "Save failed. No response from controller.",
+         "保存失败。控制器无响应。"},
+        {"CharacteristicsCurvePage", " Feed Speed(mm/s)", " 送丝速度(mm/s)"},
+        {"CharacteristicsCurvePage", "The data in line %1 must be greater than the data in row %2!",
+         "第%1行的数据必须大于第%2行的数据！"},
+        {"WeldParameterPage", "Laser welding with filler wire", "激光填丝焊接"},
+        {"WeldParameterPage", "Saved successfully", "保存成功"},
+        {"WeldioPage", "Save failed. No response from controller.", "保存失败。控制器无响应。"},
+        {"WeldioPage", "Port %1 is already in use, save failed!", "端口%1已被占用，保存失败！"},
+        {"TlLaserWeldDefine", "Wire feed instruction\nLsWireFwd(speed, time)",
+         "送丝指令\nLsWireFwd(speed, time)"},
+        {"TLLaserOnInsertWidget", "Sched:", "工艺号:"},
+        {"venkit::TLLaserOnInsertWidget", "Spot weld", "点焊"},
+        {"TLParaSetInsertWidget", "Ramp Type: ", "渐变类型: "},
+        {"SetUpPointWidget", "Euler(°): ", "欧拉角(°): "},
+        {"WMoveLInsertWidget", "TargetPoint(robtarget): ", "目标点(robtarget): "},
+        {"WMoveCFPropertyWidget", "RunDeg(rundeg): ", "运行角度(rundeg): "},
+    };
+    for (const auto& c : cases) {
+        const QString key = QString::fromUtf8(c.context) + "|" + QString::fromUtf8(c.source);
+        EXPECT_EQ(ts.translations.value(key).toStdString(), c.chinese) << key.toStdString();
+        EXPECT_FALSE(ts.unfinishedKeys.contains(key)) << key.toStdString();
+    }
+}
+
+TEST(TranslationSourceTest, TitlesNumbersAndUnitsStayUnfinished) {
+    const TranslationSource ts = readTranslationSource();
+    for (const char* key : {"CustomChart|Form", "ButtonMonitorPage|%", "LaserTrackingPage|Form",
+                            "CharacteristicsCurvePage|10", "WeldSettingPage|mm/s",
+                            "WeldParameterPage|ProcessData1", "WeldioPage|Form"}) {
+        EXPECT_TRUE(ts.unfinishedKeys.contains(key)) << key;
+        EXPECT_TRUE(ts.translations.value(key).isEmpty()) << key;
+    }
+}
+
+// A translation that drops or adds a %n would make arg() fill the wrong place.
+TEST(TranslationSourceTest, TranslationsKeepTheSourcesPlaceholders) {
+    const TranslationSource ts = readTranslationSource();
+    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    const auto placeholders = [&](const QString& text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+            found.append(it.next().captured());
+        }
+        found.sort();
+        found.removeDuplicates();
+        return found.join(',').toStdString();
+    };
+    for (auto it = ts.translations.begin(); it != ts.translations.end(); ++it) {
+        if (ts.unfinishedKeys.contains(it.key())) {
+            continue;
+        }
+        const QString source = it.key().section('|', 1);
+        EXPECT_EQ(placeholders(it.value()), placeholders(source)) << it.key().toStdString();
+    }
 }
 
 }  // namespace
@@ -146,8 +257,29 @@ TEST(TranslationSourceTest, ChineseMessagesOfTheShellAndToolkit) {
 TEST(TranslationTest, CompiledTranslationIsAResourceAndTranslates) {
     QTranslator translator;
     ASSERT_TRUE(translator.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm")));
-    EXPECT_EQ(translator.translate("venkit::Lumvara", "Work mode"), QString::fromUtf8("工作模式"));
-    EXPECT_EQ(translator.translate("LaserWeldPage", "Weld Setup"), QString::fromUtf8("焊接设置"));
+    const struct {
+        const char* context;
+        const char* source;
+        const char* chinese;
+    } cases[] = {
+        {"venkit::Lumvara", "Work mode", "工作模式"},
+        {"LaserWeldPage", "Weld Setup", "焊接设置"},
+        {"WeldSettingPage", "Laser weld shutdown failed!", "激光焊接关闭失败！"},
+        {"CharacteristicsCurvePage", " Feed Speed(mm/s)", " 送丝速度(mm/s)"},
+        {"WeldioPage",
+         "Signal %1: register \"%2\" is invalid or has wrong read/write permission, "
+         "expected %3.",
+         "信号%1：寄存器“%2”无效或读写权限错误，应为%3。"},
+        {"TlLaserWeldDefine", "Welding end instruction\nLaserOff(), no parameters",
+         "焊接结束指令\nLaserOff()，无参数"},
+        {"SetUpPointWidget", "Euler(\302\260): ", "欧拉角(°): "},
+        {"WMoveCInsertWidget", "Zone(Z): ", "转弯区(Z): "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(translator.translate(c.context, c.source).toStdString(), c.chinese)
+            << c.context << "|" << c.source;
+    }
     // Messages without a translation show their source text.
     EXPECT_TRUE(translator.translate("CustomChart", "Form").isEmpty());
+    EXPECT_TRUE(translator.translate("WeldParameterPage", "ProcessData1").isEmpty());
 }
