@@ -620,6 +620,8 @@ class LaserWeldControl {
     std::atomic<bool> m_inPlaceActive{false};
     std::atomic<bool> m_inPlaceOffRunning{false};
     std::atomic<uint32_t> m_chainId{0};
+    // An in-place entry and an in-place drop each run whole (phase, resume mark, chain id).
+    std::mutex m_inPlacePhaseMutex;
     GuardedValue<std::function<void(bool)>> m_inPlaceDoneCb;
     std::atomic<int> m_inPlaceWaitMs{0};
     std::atomic<bool> m_is_gasing{false};

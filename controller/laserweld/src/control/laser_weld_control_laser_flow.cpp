@@ -397,6 +397,9 @@ void LaserWeldControl::laserFlow_StepGasTimeOk() {
 // ---- in-place phase and guards ----
 
 void LaserWeldControl::inplaceLaser_EnterPhase() {
+    // Whole against an error stop's drop on the loop: a drop cut in two by this entry left the
+    // phase cleared and no resume marked, and the restart then forgot the spot weld.
+    std::lock_guard<std::mutex> lock(m_inPlacePhaseMutex);
     m_inPlacePhase = true;
     m_inPlaceResumePending = false;
     const uint32_t id = ++m_chainId;
@@ -419,15 +422,18 @@ bool LaserWeldControl::inplaceLaser_CheckPaused() {
 }
 
 void LaserWeldControl::inplaceLaser_NotifyPaused() {
-    if (!m_inPlacePhase && !m_inPlaceOffRunning && !m_inPlaceActive) {
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_inPlacePhaseMutex);
+        if (!m_inPlacePhase && !m_inPlaceOffRunning && !m_inPlaceActive) {
+            return;
+        }
+        m_inPlaceResumePending = true;
+        threadMgr_ClearTimer();
+        ++param_ramp_batch;
+        ++m_chainId;
+        inplaceLaser_ClearPhase();
+        m_inPlaceOffRunning = false;
     }
-    m_inPlaceResumePending = true;
-    threadMgr_ClearTimer();
-    ++param_ramp_batch;
-    ++m_chainId;
-    inplaceLaser_ClearPhase();
-    m_inPlaceOffRunning = false;
     std::function<void(bool)> dropped = m_inPlaceDoneCb.exchange({});
     LW_LOG(INFO) << "inplaceLaser_NotifyPaused: mark resume on restart";
     // The chain a restart may be waiting for has just been dropped.

@@ -7,7 +7,8 @@
 // goes on only once its end-wire fill is over, a stop that ends a restart keeps its pause
 // flag, an arc-end ramp that starts on the loop writes nothing into the laser advance close
 // that the trigger runs at once on its own thread, an error stop during a restart leaves the
-// weld off, and an arc-end start armed before an error stop writes no end values.
+// weld off, an arc-end start armed before an error stop writes no end values, and an error
+// stop that drops a spot weld while it enters its phase still has the restart redo it.
 
 #include <algorithm>
 #include <atomic>
@@ -263,6 +264,34 @@ TEST_F(SafetyFaultTest, ASpotWeldQueuedBehindAnErrorStopOpensNoGas) {
     drainLoop();
     EXPECT_FALSE(firstWrite("DO_GAS", 1.0).has_value());
     EXPECT_TRUE(Access::resumePending(*control));
+}
+
+TEST_F(SafetyFaultTest, AnErrorStopThatDropsASpotWeldAsItEntersStillMarksItsResume) {
+    control->regHooks_ReStart();
+    std::future<int> start;
+    {
+        // The spot weld has owned the process and not yet entered its phase when the error stop
+        // drops it; the entry then comes in the middle of that drop.
+        LogGate entry(
+            "laserOn_ExecuteInPlaceWaitSequence wait_ms=", "threadMgr_ClearTimer:", Ms(2000));
+        LogGate drop("threadMgr_ClearTimer:", "inplaceLaser_EnterPhase chain_id=", Ms(300));
+        start = std::async(std::launch::async,
+                           [this] { return control->laserOn_StartWithInPlaceWait(20); });
+        ASSERT_TRUE(waitUntil([&] { return entry.held(); }));
+        control->StopWithError();
+        ASSERT_EQ(start.wait_for(10s), std::future_status::ready);
+    }
+    ASSERT_EQ(start.get(), 0);
+    ASSERT_TRUE(task::waitForCalls(task::Op::PauseRunAndWaitIdle, 1, 5s));
+    drainLoop();
+    EXPECT_FALSE(firstWrite("DO_GAS", 1.0).has_value());
+    ASSERT_TRUE(Access::resumePending(*control));
+
+    // Blocks until the redone spot weld has ended; its task goes on.
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_START_RUN);
+    EXPECT_EQ(task::count(task::Op::AlarmTLTask), 1u);
+    EXPECT_FALSE(Access::resumePending(*control));
+    EXPECT_FALSE(Access::inPlaceActive(*control));
 }
 
 TEST_F(SafetyFaultTest, ASpotWeldWakesItsTaskOnlyAfterTheEndWireFill) {
