@@ -494,13 +494,14 @@ void LaserWeldControl::laserFlow_FinishChain(bool ok) {
     m_inPlaceActive = false;
     inplaceLaser_ClearPhase();
     std::function<void(bool)> done = m_inPlaceDoneCb.exchange({});
-    if (done) {
-        done(ok);
-    }
+    // The task is woken before the spot weld's callback lets a waiting restart return.
     if (ok) {
         step_Update(LASER_OVER);
         m_taskWoken = false;
         laserFlow_AlarmTLTaskOnce();
+    }
+    if (done) {
+        done(ok);
     }
     restartHook_NotifyDone();
 }

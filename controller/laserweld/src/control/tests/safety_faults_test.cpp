@@ -8,7 +8,8 @@
 // flag, an arc-end ramp that starts on the loop writes nothing into the laser advance close
 // that the trigger runs at once on its own thread, an error stop during a restart leaves the
 // weld off, an arc-end start armed before an error stop writes no end values, and an error
-// stop that drops a spot weld while it enters its phase still has the restart redo it.
+// stop that drops a spot weld while it enters its phase still has the restart redo it, and
+// the restart returns only once the redone spot weld has woken its task.
 
 #include <algorithm>
 #include <atomic>
@@ -418,6 +419,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SpotFailCase>& info) {
         return std::string(info.param.name);
     });
+
+TEST_F(SafetyFaultTest, TheRestartReturnsOnlyOnceTheRedoneSpotWeldHasWokenItsTask) {
+    control->regHooks_ReStart();
+    board::injectFault(board::Operation::Set, "DO_EN");
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(20), 0);
+    ASSERT_TRUE(task::waitForCalls(task::Op::PauseRunAndWaitIdle, 1, 5s));
+    drainLoop();
+    ASSERT_TRUE(Access::resumePending(*control));
+    board::clearFaults();
+    {
+        // The end of the redone spot weld is held where it lets the restart go, until the
+        // restart has returned.
+        LogGate gate("restartHook_NotifyDone: release B_START_RUN block kind=2",
+                     "B_START_RUN exit (inplace resume)", Ms(1000));
+        tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_START_RUN);
+        EXPECT_TRUE(gate.held());
+        EXPECT_EQ(task::count(task::Op::AlarmTLTask), 1u);
+    }
+    drainLoop();
+    EXPECT_EQ(task::count(task::Op::AlarmTLTask), 1u);
+    EXPECT_FALSE(Access::inPlaceActive(*control));
+}
 
 struct HookCase {
     const char* name;
