@@ -422,6 +422,7 @@ void LaserWeldControl::step_Update(const LaserWeldStep& step) {
     LW_LOG(INFO) << " STEP_UPDATE = " << row->second;
     uint16_t next = 0;
     bool enteredWelding = false;
+    bool leftWelding = false;
     {
         std::lock_guard<std::mutex> lock(m_stepMutex);
         const uint16_t prev = m_step.load();
@@ -434,6 +435,12 @@ void LaserWeldControl::step_Update(const LaserWeldStep& step) {
         }
         m_step = next;
         enteredWelding = next == LASER_WELDING && prev != LASER_WELDING;
+        leftWelding = prev == LASER_WELDING && next != LASER_WELDING;
+    }
+    if (leftWelding) {
+        // A speed-matching tick that passed its step test before this finishes its writes
+        // here: none lands after what the laser-off (or stop) writes next.
+        std::lock_guard<std::mutex> barrier(m_paramMatchMutex);
     }
     // Unlocked: the monitor's first tick reads the step and may stop the weld.
     if (enteredWelding) {

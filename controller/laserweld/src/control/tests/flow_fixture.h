@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +56,7 @@ class LaserWeldControlTestAccess {
     static std::atomic<bool>& restartDone(LaserWeldControl& c) { return c.m_restartDone; }
     static std::atomic<uint8_t>& restartMode(LaserWeldControl& c) { return c.m_restartChainMode; }
     static std::atomic<uint32_t>& chainId(LaserWeldControl& c) { return c.m_chainId; }
+    static std::mutex& paramMatchMutex(LaserWeldControl& c) { return c.m_paramMatchMutex; }
     static std::atomic<int>& inPlaceWaitMs(LaserWeldControl& c) { return c.m_inPlaceWaitMs; }
     static std::atomic<bool>& wakeReady(LaserWeldControl& c) { return c.m_motionWakeReady; }
     static std::atomic<bool>& stickChecking(LaserWeldControl& c) { return c.m_wireStickChecking; }

@@ -9,7 +9,8 @@
 // that the trigger runs at once on its own thread, an error stop during a restart leaves the
 // weld off, an arc-end start armed before an error stop writes no end values, and an error
 // stop that drops a spot weld while it enters its phase still has the restart redo it, and
-// the restart returns only once the redone spot weld has woken its task.
+// the restart returns only once the redone spot weld has woken its task; a speed-matching
+// tick in flight at the laser-off writes nothing after it.
 
 #include <algorithm>
 #include <atomic>
@@ -440,6 +441,85 @@ TEST_F(SafetyFaultTest, TheRestartReturnsOnlyOnceTheRedoneSpotWeldHasWokenItsTas
     drainLoop();
     EXPECT_EQ(task::count(task::Op::AlarmTLTask), 1u);
     EXPECT_FALSE(Access::inPlaceActive(*control));
+}
+
+// Holds the speed-matching tables under their lock until released, or until it goes.
+class TablesHold {
+  public:
+    explicit TablesHold(std::shared_ptr<kemra::TDataObject<laserweld::LaserWeldParamMatch>> tables)
+        : m_open(m_release.get_future().share()) {
+        m_holder = std::thread([this, tables] {
+            tables->modify([this](laserweld::LaserWeldParamMatch&) {
+                m_holding = true;
+                m_open.wait();
+            });
+        });
+    }
+    ~TablesHold() {
+        release();
+        m_holder.join();
+    }
+    TablesHold(const TablesHold&) = delete;
+    TablesHold& operator=(const TablesHold&) = delete;
+
+    bool holding() const { return m_holding; }
+    void release() {
+        if (!m_released.exchange(true)) {
+            m_release.set_value();
+        }
+    }
+
+  private:
+    std::promise<void> m_release;
+    std::shared_future<void> m_open;
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_holder;
+};
+
+TEST_F(SafetyFaultTest, ASpeedMatchingTickInFlightWritesNothingAfterTheLaserOff) {
+    auto tables = kemra::dataObject<laserweld::LaserWeldParamMatch>(laserweld::WELD_PARAM_MATCH);
+    ASSERT_TRUE(tables);
+    tables->modify([](laserweld::LaserWeldParamMatch& match) {
+        laserweld::PowerData table;
+        table.power_enable = true;
+        table.frequency_enable = true;
+        table.dutycycle_enable = true;
+        table.power_data[0] = {0, 800, 300, 40};
+        table.power_data[1] = {50, 2400, 1500, 90};
+        match.param_match["PowerData1"] = table;
+    });
+    tarnel_api::plugin_motion::sim::setTcpSpeed(25.0);
+    weldUntilWelding();
+    control->powerMatch_SetDataID("PowerData1");
+    control->lsParamMatch_On();
+    ASSERT_TRUE(tarnel_api::plugin_motion::sim::waitForCalls(
+        tarnel_api::plugin_motion::sim::Op::GetTcpSpeedVel, 2, 5s));
+    std::mutex& ticking = Access::paramMatchMutex(*control);
+    auto tickInside = [&ticking] {
+        if (ticking.try_lock()) {
+            ticking.unlock();
+            return false;
+        }
+        return true;
+    };
+    {
+        TablesHold hold(tables);
+        ASSERT_TRUE(waitUntil([&] { return hold.holding(); }));
+        // A tick already past the tables ends; the next one stops at them, its tests passed.
+        ASSERT_TRUE(waitUntil([&] { return !tickInside(); }));
+        ASSERT_TRUE(waitUntil(tickInside));
+        control->weldState_Exit();
+        ASSERT_EQ(control->laserOff_Start(), 0);
+        // Time for a laser-off that does not wait for the tick to run to its end.
+        (void)waitForStep(LASER_OVER, Ms(300));
+        hold.release();
+    }
+    ASSERT_TRUE(waitForStep(LASER_OVER));
+    drainLoop();
+    for (const char* output : {"AO_P", "AO_F", "AO_D", "DO_EN"}) {
+        EXPECT_EQ(lastValue(output), 0.0) << output;
+    }
 }
 
 struct HookCase {
