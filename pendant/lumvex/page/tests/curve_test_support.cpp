@@ -49,6 +49,8 @@ class CurveEnvironment : public ::testing::Environment {
         previousHandler = qInstallMessageHandler(captureMessage);
         kemra::m()->regist(nullptr, QStringLiteral("tarnel.r.level"));
         host = std::make_unique<odrel::ModuleHost>();
+        // A bare plugin of the plugin's name, in place of the one its code registers at load.
+        venKitFactory().cancel(QStringLiteral("Lumvara"));
         venKitFactory().regist(QStringLiteral("Lumvara"),
                                [](QObject* parent) { return new venkit::PluginBase(parent); });
         host->load(QStringLiteral("Lumvara"));

@@ -46,8 +46,13 @@ class SetupEnvironment : public ::testing::Environment {
         kemra::m()->regist(nullptr, QStringLiteral("tarnel.r.level"));
         kemra::m()->regist(nullptr, QStringLiteral("tarnel.r.power"));
         host = std::make_unique<odrel::ModuleHost>();
+        // The pages run under a bare plugin of the plugin's name: the plugin's own registration,
+        // made when its code is loaded, is replaced, and the host creates the module now since
+        // a known name is not announced again.
+        venKitFactory().cancel(QStringLiteral("Lumvara"));
         venKitFactory().regist(QStringLiteral("Lumvara"),
                                [](QObject* parent) { return new venkit::PluginBase(parent); });
+        host->load(QStringLiteral("Lumvara"));
     }
     void TearDown() override {
         host.reset();
