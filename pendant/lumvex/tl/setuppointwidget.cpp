@@ -1,4 +1,5 @@
 #include "tl/setuppointwidget.h"
+#include "tl/tlformparts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,12 +29,7 @@ const char* const kInactiveStyle = R"(
     }
 )";
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QString()) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setText(text);
-    return label;
-}
+using tlform::makeLabel;
 
 QDoubleSpinBox* makeSpinBox(QWidget* parent, const char* name,
                             QAbstractSpinBox::CorrectionMode correction) {

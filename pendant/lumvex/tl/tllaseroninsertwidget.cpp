@@ -1,4 +1,5 @@
 #include "tl/tllaseroninsertwidget.h"
+#include "tl/tlformparts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,19 +19,8 @@ constexpr int kNormal = 0;
 constexpr int kSpotWeld = 1;
 constexpr int kMaxWaitMs = 5000;
 
-QComboBox* makeCombo(QWidget* parent, const char* name) {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QLatin1String(name));
-    combo->setEditable(false);
-    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return combo;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
+using tlform::makeCombo;
+using tlform::makeLabel;
 
 }  // namespace
 

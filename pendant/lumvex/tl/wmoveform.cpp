@@ -1,4 +1,5 @@
 #include "tl/wmoveform.h"
+#include "tl/tlformparts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,19 +20,8 @@ namespace {
 
 const QString kQuote = QStringLiteral("\"");
 
-QComboBox* makeCombo(QWidget* parent, const char* name) {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QLatin1String(name));
-    combo->setEditable(false);
-    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return combo;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
+using tlform::makeCombo;
+using tlform::makeLabel;
 
 QSpacerItem* expandingSpacer() {
     return new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
