@@ -1,6 +1,6 @@
 #pragma once
-// The framework's own log lines (host module, setting page, plugin functions): one
-// application logger per line, into "./log/venkit" with the base name "log".
+// The framework's own log lines: one application logger per line, into "./log/venkit" with the
+// base name "log".
 
 #include <QDateTime>
 #include <QString>
@@ -10,10 +10,14 @@
 namespace venkit {
 namespace hostlog {
 
-inline kemra::QFLog line(const char* colour, const char* level) {
+// "[<level>|<time>]", the tag that starts every line.
+inline QString tag(const char* level) {
     const QString stamp = QDateTime::currentDateTime().toString("MM/dd hh:mm:ss.zzz");
-    return kemra::QFLog(QString::fromLatin1(colour),
-                        QString("[%1|%2]").arg(QString::fromLatin1(level), stamp), QString(),
+    return QString("[%1|%2]").arg(QString::fromLatin1(level), stamp);
+}
+
+inline kemra::QFLog line(const char* colour, const char* level) {
+    return kemra::QFLog(QString::fromLatin1(colour), tag(level), QString(),
                         QString("./log/%1").arg("venkit"), "log");
 }
 

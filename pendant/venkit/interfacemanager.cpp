@@ -10,6 +10,7 @@
 #include "tarnel/controllermanager.h"
 #include "tarnel/managerhelper.h"
 #include "tarnel/tasknetworkmanager.h"
+#include "venkit/hostlog.h"
 #include "venkit/interfacemanager_p.h"
 #include "venkit/venkitevent.h"
 #include "venkit/venkiteventcompat.h"
@@ -34,22 +35,14 @@ QJsonValue exportOf(const kemra::ModuleObject* node) {
     return node ? node->exportToJson(true) : QJsonValue();
 }
 
-kemra::QFLog frameworkLine(const char* colour, const char* tag) {
-    const QString time =
-        QDateTime::currentDateTime().toString(QStringLiteral("MM/dd hh:mm:ss.zzz"));
-    return kemra::QFLog(QString::fromLatin1(colour), QString::fromLatin1(tag).arg(time), QString(),
-                        QStringLiteral("./log/%1").arg(QStringLiteral("venkit")),
-                        QStringLiteral("log"));
-}
-
 }  // namespace
 
 kemra::QFLog frameworkStatusLine() {
-    return frameworkLine("\33[35m", "[S|%1]");
+    return hostlog::s();
 }
 
 kemra::QFLog frameworkErrorLine() {
-    return frameworkLine("\33[31m", "[E|%1]");
+    return hostlog::e();
 }
 
 bool checkTarnelVersion(const QString& prefix) {

@@ -16,6 +16,7 @@
 #include "tarnel/managerhelper.h"
 #include "tarnel/settingmanager.h"
 #include "tarnel/thememanager.h"
+#include "venkit/hostlog.h"
 
 namespace venkit {
 
@@ -24,7 +25,6 @@ namespace {
 const QString kPasswordKey = QStringLiteral("venkit.rsync.password");
 const QString kOwnerProgramKey = QStringLiteral("venkit.rsync.owner_program");
 const QString kOwner = QStringLiteral("tarvo:tarvo");
-const QString kLogDirectory = QStringLiteral("./log/%1").arg(QStringLiteral("venkit"));
 constexpr int kTransferTimeoutMs = 30000;
 // A killed rsync is reaped within this time.
 constexpr int kReapTimeoutMs = 5000;
@@ -53,20 +53,13 @@ QString asOperand(const QString& path) {
     return path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
 }
 
-QString tag(const QString& letter) {
-    return QStringLiteral("[%1|%2]").arg(
-        letter, QDateTime::currentDateTime().toString(QStringLiteral("MM/dd hh:mm:ss.zzz")));
-}
-
 void logPull(const QStringList& arguments) {
-    kemra::QLog(QStringLiteral("\33[32m"), tag(QStringLiteral("d")), QString())
+    kemra::QLog(QStringLiteral("\33[32m"), hostlog::tag("d"), QString())
         << QStringLiteral("pull: rsync ") + arguments.join(QLatin1Char(' '));
 }
 
 void logPush(const QStringList& arguments) {
-    kemra::QFLog(QStringLiteral("\33[36m"), tag(QStringLiteral("I")), QString(), kLogDirectory,
-                 QStringLiteral("log"))
-        << QStringLiteral("push: rsync ") + arguments.join(QLatin1Char(' '));
+    hostlog::i() << QStringLiteral("push: rsync ") + arguments.join(QLatin1Char(' '));
 }
 
 QStringList pullArguments(const QString& remoteModule, const QString& localDir) {
@@ -284,9 +277,7 @@ void SyncTool::waitOrKill(QProcess& rsync, int timeoutMs) const {
 void SyncTool::onStandardOutput() {}
 
 void SyncTool::onStandardError() {
-    kemra::QFLog(QStringLiteral("\33[31m"), tag(QStringLiteral("E")), QString(), kLogDirectory,
-                 QStringLiteral("log"))
-        << QString::fromUtf8(process->readAllStandardError());
+    hostlog::e() << QString::fromUtf8(process->readAllStandardError());
 }
 
 void SyncTool::onFinished(int exitCode, QProcess::ExitStatus status) {

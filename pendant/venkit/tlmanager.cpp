@@ -4,6 +4,7 @@
 
 #include "kemra/qflog.h"
 #include "tarnel/tlmanager.h"
+#include "venkit/hostlog.h"
 #include "venkit/tlbasewidget.h"
 #include "venkit/tlcontentbase.h"
 #include "venkit/tlinsslotregistry.h"
@@ -31,12 +32,8 @@ void ensurePointPatterns() {
 }
 
 void logRefusedFactory(const QString& name, const char* kind) {
-    kemra::QFLog(QStringLiteral("\33[31m"),
-                 QStringLiteral("[E|%1]").arg(
-                     QDateTime::currentDateTime().toString(QStringLiteral("MM/dd hh:mm:ss.zzz"))),
-                 QString(), QStringLiteral("./log/%1").arg(QStringLiteral("venkit")),
-                 QStringLiteral("log"))
-        << "<venkit tlmanager> " << name << " " << kind << " factory is empty, not registered";
+    hostlog::e() << "<venkit tlmanager> " << name << " " << kind
+                 << " factory is empty, not registered";
 }
 
 // The program editor's factory: a fresh plugin editor in a fresh wrapper on every call.
