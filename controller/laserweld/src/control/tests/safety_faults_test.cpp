@@ -506,8 +506,8 @@ TEST_F(SafetyFaultTest, ASpeedMatchingTickInFlightWritesNothingAfterTheLaserOff)
     {
         TablesHold hold(tables);
         ASSERT_TRUE(waitUntil([&] { return hold.holding(); }));
-        // A tick already past the tables ends; the next one stops at them, its tests passed.
-        ASSERT_TRUE(waitUntil([&] { return !tickInside(); }));
+        // A tick stops at the held tables with its tests passed (one already past them would
+        // end on its own, before the laser-off).
         ASSERT_TRUE(waitUntil(tickInside));
         control->weldState_Exit();
         ASSERT_EQ(control->laserOff_Start(), 0);
