@@ -29,26 +29,27 @@ bool TlCustomField::isDefaultArg() const {
     return rule == ArgRuleTypeAPI::Optional;
 }
 
-QString TlCustomCommandBuilder::buildSkeleton(const TlCustomCommandSpec& spec) {
+QString TlCustomCommandBuilder::buildSkeleton(const TlCustomCommandSpec& description) {
     QStringList tokens;
-    for (const TlCustomField& field : spec.fields) {
+    for (const TlCustomField& field : description.fields) {
         tokens << fieldSkeletonToken(field);
     }
-    return spec.name + QLatin1Char('(') + tokens.join(QLatin1Char(',')) + QStringLiteral(");");
+    return description.name + QLatin1Char('(') + tokens.join(QLatin1Char(',')) +
+           QStringLiteral(");");
 }
 
-QString TlCustomCommandBuilder::buildPattern(const TlCustomCommandSpec& spec) {
-    if (spec.fields.isEmpty()) {
-        return QStringLiteral(R"(^\s*%1\s*\(\s*\)\s*;\s*(?://.*)?$)").arg(spec.name);
+QString TlCustomCommandBuilder::buildPattern(const TlCustomCommandSpec& description) {
+    if (description.fields.isEmpty()) {
+        return QStringLiteral(R"(^\s*%1\s*\(\s*\)\s*;\s*(?://.*)?$)").arg(description.name);
     }
     const QString assignPrefix =
-        spec.allowAssign
+        description.allowAssign
             ? QStringLiteral(R"((?:\s*(?:[A-Za-z_][A-Za-z0-9_]*(?:\[\d+\]){0,3})\s*=\s*)?)")
             : QString();
     QString segments;
     bool onlyOptionalsBefore = true;
-    for (int i = 0; i < spec.fields.size(); ++i) {
-        const TlCustomField& field = spec.fields.at(i);
+    for (int i = 0; i < description.fields.size(); ++i) {
+        const TlCustomField& field = description.fields.at(i);
         const bool first = i == 0;
         const bool afterOptionalsOnly = !first && !field.isDefaultArg() && onlyOptionalsBefore;
         segments += fieldPatternSegment(field, first, field.isDefaultArg(), afterOptionalsOnly);
@@ -56,20 +57,20 @@ QString TlCustomCommandBuilder::buildPattern(const TlCustomCommandSpec& spec) {
     }
     // One pass, so that nothing substituted is read as a marker again.
     return QStringLiteral(R"(^%1%2\s*\(\s*%3\s*\)\s*;\s*(?://.*)?$)")
-        .arg(assignPrefix, spec.name, segments);
+        .arg(assignPrefix, description.name, segments);
 }
 
-QString TlCustomCommandBuilder::buildStatementPattern(const TlCustomCommandSpec& spec) {
-    if (spec.fields.isEmpty()) {
-        return QStringLiteral(R"(^%1\s*\(\s*\)\s*;\s*$)").arg(spec.name);
+QString TlCustomCommandBuilder::buildStatementPattern(const TlCustomCommandSpec& description) {
+    if (description.fields.isEmpty()) {
+        return QStringLiteral(R"(^%1\s*\(\s*\)\s*;\s*$)").arg(description.name);
     }
-    return QStringLiteral(R"(^%1\s*\(\s*(.*)\s*\)\s*;\s*$)").arg(spec.name);
+    return QStringLiteral(R"(^%1\s*\(\s*(.*)\s*\)\s*;\s*$)").arg(description.name);
 }
 
-QString TlCustomCommandBuilder::buildLine(const TlCustomCommandSpec& spec,
+QString TlCustomCommandBuilder::buildLine(const TlCustomCommandSpec& description,
                                           const TlCustomCommandValues& values) {
     QStringList written;
-    for (const TlCustomField& field : spec.fields) {
+    for (const TlCustomField& field : description.fields) {
         const QString value = values.values.value(field.name).trimmed();
         if (value.isEmpty()) {
             if (field.isDefaultArg()) {
@@ -82,15 +83,15 @@ QString TlCustomCommandBuilder::buildLine(const TlCustomCommandSpec& spec,
         }
         written << value;
     }
-    const QString statement =
-        spec.name + QLatin1Char('(') + written.join(QStringLiteral(", ")) + QStringLiteral(");");
+    const QString statement = description.name + QLatin1Char('(') +
+                              written.join(QStringLiteral(", ")) + QStringLiteral(");");
     if (values.assignTarget.isEmpty()) {
         return statement;
     }
     return values.assignTarget + QStringLiteral(" = ") + statement;
 }
 
-bool TlCustomCommandBuilder::parseLine(const TlCustomCommandSpec& spec, const QString& line,
+bool TlCustomCommandBuilder::parseLine(const TlCustomCommandSpec& description, const QString& line,
                                        TlCustomCommandValues& values) {
     values = TlCustomCommandValues();
     QString text = line;
@@ -99,16 +100,16 @@ bool TlCustomCommandBuilder::parseLine(const TlCustomCommandSpec& spec, const QS
         text.truncate(comment);
     }
     QString rest;
-    splitAssignPrefix(text.trimmed(), spec.allowAssign, values.assignTarget, rest);
+    splitAssignPrefix(text.trimmed(), description.allowAssign, values.assignTarget, rest);
 
-    const QRegularExpression statement(buildStatementPattern(spec),
+    const QRegularExpression statement(buildStatementPattern(description),
                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = statement.match(rest);
     if (!match.hasMatch()) {
         return false;
     }
     const QStringList tokens = tokenizeCallArguments(match.captured(1));
-    return resolvePositionalArgs(spec.fields, tokens, values.values);
+    return resolvePositionalArgs(description.fields, tokens, values.values);
 }
 
 QStringList TlCustomCommandBuilder::tokenizeCallArguments(const QString& text) {
@@ -311,25 +312,25 @@ TlCustomCommandRegistry& TlCustomCommandRegistry::instance() {
     return registry;
 }
 
-void TlCustomCommandRegistry::registerSpec(const TlCustomCommandSpec& spec) {
-    if (spec.name.isEmpty()) {
+void TlCustomCommandRegistry::registerSpec(const TlCustomCommandSpec& description) {
+    if (description.name.isEmpty()) {
         return;
     }
-    specs.insert(spec.name, spec);
+    descriptions.insert(description.name, description);
 }
 
 bool TlCustomCommandRegistry::hasSpec(const QString& name) const {
-    return specs.contains(name);
+    return descriptions.contains(name);
 }
 
 TlCustomCommandSpec TlCustomCommandRegistry::specOf(const QString& name) const {
-    return specs.value(name);
+    return descriptions.value(name);
 }
 
 QString TlCustomCommandRegistry::buildLine(const QString& name,
                                            const TlCustomCommandValues& values) const {
-    const auto it = specs.constFind(name);
-    if (it == specs.constEnd()) {
+    const auto it = descriptions.constFind(name);
+    if (it == descriptions.constEnd()) {
         return QString();
     }
     return TlCustomCommandBuilder::buildLine(it.value(), values);
@@ -337,8 +338,8 @@ QString TlCustomCommandRegistry::buildLine(const QString& name,
 
 bool TlCustomCommandRegistry::parseLine(const QString& name, const QString& line,
                                         TlCustomCommandValues& values) const {
-    const auto it = specs.constFind(name);
-    if (it == specs.constEnd()) {
+    const auto it = descriptions.constFind(name);
+    if (it == descriptions.constEnd()) {
         return false;
     }
     return TlCustomCommandBuilder::parseLine(it.value(), line, values);

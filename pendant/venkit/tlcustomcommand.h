@@ -59,11 +59,12 @@ struct TlCustomCommandValues {
 // Derives the program editor's texts from a command description and converts lines and values.
 class TlCustomCommandBuilder {
   public:
-    static QString buildSkeleton(const TlCustomCommandSpec& spec);
-    static QString buildPattern(const TlCustomCommandSpec& spec);
-    static QString buildStatementPattern(const TlCustomCommandSpec& spec);
-    static QString buildLine(const TlCustomCommandSpec& spec, const TlCustomCommandValues& values);
-    static bool parseLine(const TlCustomCommandSpec& spec, const QString& line,
+    static QString buildSkeleton(const TlCustomCommandSpec& description);
+    static QString buildPattern(const TlCustomCommandSpec& description);
+    static QString buildStatementPattern(const TlCustomCommandSpec& description);
+    static QString buildLine(const TlCustomCommandSpec& description,
+                             const TlCustomCommandValues& values);
+    static bool parseLine(const TlCustomCommandSpec& description, const QString& line,
                           TlCustomCommandValues& values);
     static QStringList tokenizeCallArguments(const QString& text);
     static bool resolvePositionalArgs(const QList<TlCustomField>& fields, const QStringList& tokens,
@@ -87,7 +88,7 @@ class TlCustomCommandRegistry {
   public:
     static TlCustomCommandRegistry& instance();
 
-    void registerSpec(const TlCustomCommandSpec& spec);
+    void registerSpec(const TlCustomCommandSpec& description);
     bool hasSpec(const QString& name) const;
     TlCustomCommandSpec specOf(const QString& name) const;
     QString buildLine(const QString& name, const TlCustomCommandValues& values) const;
@@ -96,7 +97,7 @@ class TlCustomCommandRegistry {
   private:
     TlCustomCommandRegistry() = default;
 
-    QHash<QString, TlCustomCommandSpec> specs;
+    QHash<QString, TlCustomCommandSpec> descriptions;
 };
 
 }  // namespace venkit

@@ -113,25 +113,26 @@ void TLManager::createData(const QString& group, const QString& name, const QStr
     createTypeToGroup(group, name);
 }
 
-void TLManager::createData(const QString& group, const TlCustomCommandSpec& spec,
+void TLManager::createData(const QString& group, const TlCustomCommandSpec& description,
                            TLContentFactory insertFactory, TLContentFactory propertyFactory) {
-    if (spec.name.isEmpty()) {
+    if (description.name.isEmpty()) {
         return;
     }
-    TlCustomCommandRegistry::instance().registerSpec(spec);
-    const QString skeleton = TlCustomCommandBuilder::buildSkeleton(spec);
-    const QString pattern = TlCustomCommandBuilder::buildPattern(spec);
-    const QString defaultLine =
-        spec.defaultLine.isEmpty() ? spec.name + QStringLiteral("();") : spec.defaultLine;
+    TlCustomCommandRegistry::instance().registerSpec(description);
+    const QString skeleton = TlCustomCommandBuilder::buildSkeleton(description);
+    const QString pattern = TlCustomCommandBuilder::buildPattern(description);
+    const QString defaultLine = description.defaultLine.isEmpty()
+                                    ? description.name + QStringLiteral("();")
+                                    : description.defaultLine;
 
-    createTypeKey(spec.name);
-    createSkeleton(spec.name, skeleton);
-    createPattern(spec.name, pattern);
-    createInsDescribe(spec.name, spec.usage);
-    createInsDefault(spec.name, defaultLine);
-    createInsertWidget(spec.name, std::move(insertFactory));
-    createPropertyWidget(spec.name, std::move(propertyFactory));
-    createTypeToGroup(group, spec.name);
+    createTypeKey(description.name);
+    createSkeleton(description.name, skeleton);
+    createPattern(description.name, pattern);
+    createInsDescribe(description.name, description.usage);
+    createInsDefault(description.name, defaultLine);
+    createInsertWidget(description.name, std::move(insertFactory));
+    createPropertyWidget(description.name, std::move(propertyFactory));
+    createTypeToGroup(group, description.name);
 }
 
 void TLManager::createData(const QString& group, const QString& name, const QString& usage,

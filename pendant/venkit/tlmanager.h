@@ -40,7 +40,7 @@ class TLManager : public QObject {
                     const QString& skeleton, const QString& pattern, TLContentFactory insertFactory,
                     TLContentFactory propertyFactory, const QString& defaultLine);
     // A custom command: texts derived from the description; ignored without a name.
-    void createData(const QString& group, const TlCustomCommandSpec& spec,
+    void createData(const QString& group, const TlCustomCommandSpec& description,
                     TLContentFactory insertFactory, TLContentFactory propertyFactory);
     // An instruction without arguments, written as its bare name.
     void createData(const QString& group, const QString& name, const QString& usage,

@@ -56,11 +56,11 @@ venkit::TlCustomField requiredField(const char* name, venkit::TlCustomFieldKind 
 }
 
 template <typename InsertWidget, typename PropertyWidget>
-void registerMotion(venkit::TLManager* manager, const venkit::TlCustomCommandSpec& spec) {
+void registerMotion(venkit::TLManager* manager, const venkit::TlCustomCommandSpec& description) {
     const venkit::TLContentFactory insert = [] { return new InsertWidget; };
     const venkit::TLContentFactory property = [] { return new PropertyWidget; };
-    manager->createData(kGroup, spec, insert, property);
-    forceMotionWidgets(manager, spec.name, insert, property);
+    manager->createData(kGroup, description, insert, property);
+    forceMotionWidgets(manager, description.name, insert, property);
 }
 
 }  // namespace
@@ -199,45 +199,46 @@ void TlLaserWeldDefine::initLsParaMatchOff() {
 
 void TlLaserWeldDefine::initLsMoveL() {
     using Kind = venkit::TlCustomFieldKind;
-    venkit::TlCustomCommandSpec spec;
-    spec.name = QStringLiteral("LsMoveL");
-    spec.usage = tr("Linear welding motion instruction") + QStringLiteral("\n\n") +
-                 QStringLiteral("LsMoveL(Pos, Speed, Zone, Tool, Wobj);");
-    spec.defaultLine = QStringLiteral("LsMoveL;");
-    spec.allowAssign = false;
-    spec.fields = {requiredField("Pos", Kind::RobTarget), requiredField("speed", Kind::Speed),
-                   requiredField("zone", Kind::Zone), requiredField("tool", Kind::Tool),
-                   requiredField("wobj", Kind::Wobj)};
-    registerMotion<WMoveLInsertWidget, WMoveLPropertyWidget>(manager, spec);
+    venkit::TlCustomCommandSpec description;
+    description.name = QStringLiteral("LsMoveL");
+    description.usage = tr("Linear welding motion instruction") + QStringLiteral("\n\n") +
+                        QStringLiteral("LsMoveL(Pos, Speed, Zone, Tool, Wobj);");
+    description.defaultLine = QStringLiteral("LsMoveL;");
+    description.allowAssign = false;
+    description.fields = {requiredField("Pos", Kind::RobTarget),
+                          requiredField("speed", Kind::Speed), requiredField("zone", Kind::Zone),
+                          requiredField("tool", Kind::Tool), requiredField("wobj", Kind::Wobj)};
+    registerMotion<WMoveLInsertWidget, WMoveLPropertyWidget>(manager, description);
 }
 
 void TlLaserWeldDefine::initLsMoveC() {
     using Kind = venkit::TlCustomFieldKind;
-    venkit::TlCustomCommandSpec spec;
-    spec.name = QStringLiteral("LsMoveC");
-    spec.usage = tr("Arc welding motion instruction") + QStringLiteral("\n\n") +
-                 QStringLiteral("LsMoveC(MidPos, Pos, Speed, Zone, Tool, Wobj);");
-    spec.defaultLine = QStringLiteral("LsMoveC;");
-    spec.allowAssign = false;
-    spec.fields = {requiredField("midPos", Kind::RobTarget), requiredField("Pos", Kind::RobTarget),
-                   requiredField("speed", Kind::Speed),      requiredField("zone", Kind::Zone),
-                   requiredField("tool", Kind::Tool),        requiredField("wobj", Kind::Wobj)};
-    registerMotion<WMoveCInsertWidget, WMoveCPropertyWidget>(manager, spec);
+    venkit::TlCustomCommandSpec description;
+    description.name = QStringLiteral("LsMoveC");
+    description.usage = tr("Arc welding motion instruction") + QStringLiteral("\n\n") +
+                        QStringLiteral("LsMoveC(MidPos, Pos, Speed, Zone, Tool, Wobj);");
+    description.defaultLine = QStringLiteral("LsMoveC;");
+    description.allowAssign = false;
+    description.fields = {
+        requiredField("midPos", Kind::RobTarget), requiredField("Pos", Kind::RobTarget),
+        requiredField("speed", Kind::Speed),      requiredField("zone", Kind::Zone),
+        requiredField("tool", Kind::Tool),        requiredField("wobj", Kind::Wobj)};
+    registerMotion<WMoveCInsertWidget, WMoveCPropertyWidget>(manager, description);
 }
 
 void TlLaserWeldDefine::initLsMoveCF() {
     using Kind = venkit::TlCustomFieldKind;
-    venkit::TlCustomCommandSpec spec;
-    spec.name = QStringLiteral("LsMoveCF");
-    spec.usage =
+    venkit::TlCustomCommandSpec description;
+    description.name = QStringLiteral("LsMoveCF");
+    description.usage =
         tr("Full circle welding motion instruction") + QStringLiteral("\n\n") +
         QStringLiteral("LsMoveCF(Aux1, Aux2, RunDeg, \"RotType\", Speed, Zone, Tool, Wobj);");
-    spec.defaultLine = QStringLiteral("LsMoveCF;");
-    spec.allowAssign = false;
-    spec.fields = {
+    description.defaultLine = QStringLiteral("LsMoveCF;");
+    description.allowAssign = false;
+    description.fields = {
         requiredField("auxPos1", Kind::RobTarget), requiredField("auxPos2", Kind::RobTarget),
         requiredField("runDeg", Kind::Double),     requiredField("rotType", Kind::Text),
         requiredField("speed", Kind::Speed),       requiredField("zone", Kind::Zone),
         requiredField("tool", Kind::Tool),         requiredField("wobj", Kind::Wobj)};
-    registerMotion<WMoveCFInsertWidget, WMoveCFPropertyWidget>(manager, spec);
+    registerMotion<WMoveCFInsertWidget, WMoveCFPropertyWidget>(manager, description);
 }

@@ -32,22 +32,22 @@ TLContentFactory lineEditor(const QString& line, int* made = nullptr) {
     };
 }
 
-TlCustomCommandSpec moveSpec(const QString& name) {
-    TlCustomCommandSpec spec;
-    spec.name = name;
-    spec.usage = QStringLiteral(
+TlCustomCommandSpec moveDescription(const QString& name) {
+    TlCustomCommandSpec description;
+    description.name = name;
+    description.usage = QStringLiteral(
         "Linear welding motion instruction\n\nLsMoveL(Pos, Speed, Zone, Tool, Wobj);");
-    spec.defaultLine = name + QStringLiteral(";");
-    spec.allowAssign = false;
+    description.defaultLine = name + QStringLiteral(";");
+    description.allowAssign = false;
     const TlCustomFieldKind kinds[] = {TlCustomFieldKind::RobTarget, TlCustomFieldKind::Speed,
                                        TlCustomFieldKind::Zone, TlCustomFieldKind::Tool,
                                        TlCustomFieldKind::Wobj};
     const char* names[] = {"Pos", "speed", "zone", "tool", "wobj"};
     for (int i = 0; i < 5; ++i) {
-        spec.fields.append(
+        description.fields.append(
             TlCustomField(QString::fromLatin1(names[i]), kinds[i], ArgRuleTypeAPI::Required));
     }
-    return spec;
+    return description;
 }
 
 // The operations recorded after the first `from` calls, as "op key".
@@ -179,8 +179,8 @@ TEST_F(RegistrationTest, PlainInstructionInOrderWithItsDefaultLine) {
 TEST_F(RegistrationTest, CustomCommandDerivesEverythingFromTheDescription) {
     TLManager manager;
     const int from = callCount();
-    const TlCustomCommandSpec spec = moveSpec(QStringLiteral("TlMoveL"));
-    manager.createData(QStringLiteral("LaserWeld"), spec, lineEditor(QStringLiteral("ins")),
+    const TlCustomCommandSpec description = moveDescription(QStringLiteral("TlMoveL"));
+    manager.createData(QStringLiteral("LaserWeld"), description, lineEditor(QStringLiteral("ins")),
                        lineEditor(QStringLiteral("prop")));
 
     EXPECT_EQ(
@@ -197,7 +197,7 @@ TEST_F(RegistrationTest, CustomCommandDerivesEverythingFromTheDescription) {
         QStringLiteral(
             R"(^TlMoveL\s*\(\s*\s*(%1)\s*\s*,\s*(%1)\s*,\s*(%1)\s*,\s*(%1)\s*,\s*(%1)\s*\)\s*;\s*(?://.*)?$)")
             .arg(arg));
-    EXPECT_EQ(editor()->insUsage(QStringLiteral("TlMoveL")), spec.usage);
+    EXPECT_EQ(editor()->insUsage(QStringLiteral("TlMoveL")), description.usage);
     EXPECT_EQ(editor()->insDefault(QStringLiteral("TlMoveL")), QStringLiteral("TlMoveL;"));
     EXPECT_EQ(editor()->cmdKeywords(), QStringList{"TlMoveL"});
 
@@ -224,9 +224,10 @@ TEST_F(RegistrationTest, CustomCommandDerivesEverythingFromTheDescription) {
 
 TEST_F(RegistrationTest, CustomCommandWithoutDefaultLineGetsEmptyCall) {
     TLManager manager;
-    TlCustomCommandSpec spec;
-    spec.name = QStringLiteral("TlNoArgs");
-    manager.createData(QStringLiteral("G"), spec, lineEditor(QString()), lineEditor(QString()));
+    TlCustomCommandSpec description;
+    description.name = QStringLiteral("TlNoArgs");
+    manager.createData(QStringLiteral("G"), description, lineEditor(QString()),
+                       lineEditor(QString()));
     EXPECT_EQ(editor()->insDefault(QStringLiteral("TlNoArgs")), QStringLiteral("TlNoArgs();"));
     EXPECT_EQ(editor()->skeleton(QStringLiteral("s_TlNoArgs")), QStringLiteral("TlNoArgs();"));
     EXPECT_FALSE(TlInsSlotRegistry::instance().hasIns(QStringLiteral("TlNoArgs")));
@@ -236,8 +237,8 @@ TEST_F(RegistrationTest, CustomCommandWithoutNameRegistersNothing) {
     TLManager manager;
     const int from = callCount();
     int made = 0;
-    TlCustomCommandSpec spec = moveSpec(QString());
-    manager.createData(QStringLiteral("G"), spec, lineEditor(QString(), &made),
+    TlCustomCommandSpec description = moveDescription(QString());
+    manager.createData(QStringLiteral("G"), description, lineEditor(QString(), &made),
                        lineEditor(QString(), &made));
     EXPECT_TRUE(opsSince(from).isEmpty());
     EXPECT_FALSE(TlCustomCommandRegistry::instance().hasSpec(QString()));
@@ -247,7 +248,7 @@ TEST_F(RegistrationTest, CustomCommandWithoutNameRegistersNothing) {
 
 TEST_F(RegistrationTest, SecondCustomRegistrationReplacesAndAppends) {
     TLManager manager;
-    manager.createData(QStringLiteral("G"), moveSpec(QStringLiteral("TlTwice")),
+    manager.createData(QStringLiteral("G"), moveDescription(QStringLiteral("TlTwice")),
                        lineEditor(QStringLiteral("first")), lineEditor(QStringLiteral("first")));
     TlCustomCommandSpec second;
     second.name = QStringLiteral("TlTwice");
@@ -329,7 +330,7 @@ TEST_F(RegistrationTest, EditorFactoryMakesAFreshWrappedEditorPerRequest) {
 
 TEST_F(RegistrationTest, LaterEditorRegistrationReplacesTheEarlierOne) {
     TLManager manager;
-    manager.createData(QStringLiteral("LaserWeld"), moveSpec(QStringLiteral("TlMoveAgain")),
+    manager.createData(QStringLiteral("LaserWeld"), moveDescription(QStringLiteral("TlMoveAgain")),
                        lineEditor(QStringLiteral("generic")),
                        lineEditor(QStringLiteral("generic")));
     manager.createInsertWidget(QStringLiteral("TlMoveAgain"),

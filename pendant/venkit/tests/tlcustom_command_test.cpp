@@ -17,13 +17,13 @@ namespace {
 constexpr ArgRuleTypeAPI kReq = ArgRuleTypeAPI::Required;
 constexpr ArgRuleTypeAPI kOpt = ArgRuleTypeAPI::Optional;
 
-TlCustomCommandSpec makeSpec(const QString& name, QList<TlCustomField> fields,
-                             bool allowAssign = true) {
-    TlCustomCommandSpec spec;
-    spec.name = name;
-    spec.allowAssign = allowAssign;
-    spec.fields = std::move(fields);
-    return spec;
+TlCustomCommandSpec makeDescription(const QString& name, QList<TlCustomField> fields,
+                                    bool allowAssign = true) {
+    TlCustomCommandSpec description;
+    description.name = name;
+    description.allowAssign = allowAssign;
+    description.fields = std::move(fields);
+    return description;
 }
 
 TlCustomFieldKind kindOf(int code) {
@@ -46,23 +46,23 @@ TEST_P(TlCustomKindTest, SkeletonPatternAndCheckFollowTheKind) {
     TlCustomField field(QStringLiteral("a"), kindOf(c.kind), kReq);
     field.min = 1;
     field.max = 20;
-    const TlCustomCommandSpec spec = makeSpec(QStringLiteral("Cmd"), {field}, false);
+    const TlCustomCommandSpec description = makeDescription(QStringLiteral("Cmd"), {field}, false);
 
-    EXPECT_EQ(TlCustomCommandBuilder::buildSkeleton(spec),
+    EXPECT_EQ(TlCustomCommandBuilder::buildSkeleton(description),
               QStringLiteral("Cmd(%1);").arg(QLatin1String(c.token)));
-    EXPECT_EQ(TlCustomCommandBuilder::buildPattern(spec),
+    EXPECT_EQ(TlCustomCommandBuilder::buildPattern(description),
               QStringLiteral(R"(^Cmd\s*\(\s*\s*(%1)\s*\s*\)\s*;\s*(?://.*)?$)")
                   .arg(QLatin1String(c.fragment)));
 
     for (const QString& value : c.accepted) {
         TlCustomCommandValues values;
-        EXPECT_TRUE(TlCustomCommandBuilder::parseLine(spec, "Cmd(" + value + ");", values))
+        EXPECT_TRUE(TlCustomCommandBuilder::parseLine(description, "Cmd(" + value + ");", values))
             << value.toStdString();
         EXPECT_EQ(values.values.value("a"), value.trimmed());
     }
     for (const QString& value : c.rejected) {
         TlCustomCommandValues values;
-        EXPECT_FALSE(TlCustomCommandBuilder::parseLine(spec, "Cmd(" + value + ");", values))
+        EXPECT_FALSE(TlCustomCommandBuilder::parseLine(description, "Cmd(" + value + ");", values))
             << value.toStdString();
     }
 }
@@ -93,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{42, "$a#spn#1,20#true$", R"(\d+)", {"anything", "-1"}, {}}));
 
 TEST(TlCustomSkeleton, JoinsTokensAndKeepsFieldRange) {
-    EXPECT_EQ(TlCustomCommandBuilder::buildSkeleton(makeSpec("Home", {})), "Home();");
+    EXPECT_EQ(TlCustomCommandBuilder::buildSkeleton(makeDescription("Home", {})), "Home();");
 
-    TlCustomCommandSpec spec =
-        makeSpec("LsMoveL", {TlCustomField("Pos", TlCustomFieldKind::RobTarget, kReq),
-                             TlCustomField("speed", TlCustomFieldKind::Speed, kReq),
-                             TlCustomField("zone", TlCustomFieldKind::Zone, kReq),
-                             TlCustomField("tool", TlCustomFieldKind::Tool, kReq),
-                             TlCustomField("wobj", TlCustomFieldKind::Wobj, kReq),
-                             TlCustomField("n", TlCustomFieldKind::Int, kOpt, "3")});
-    EXPECT_EQ(TlCustomCommandBuilder::buildSkeleton(spec),
+    TlCustomCommandSpec description =
+        makeDescription("LsMoveL", {TlCustomField("Pos", TlCustomFieldKind::RobTarget, kReq),
+                                    TlCustomField("speed", TlCustomFieldKind::Speed, kReq),
+                                    TlCustomField("zone", TlCustomFieldKind::Zone, kReq),
+                                    TlCustomField("tool", TlCustomFieldKind::Tool, kReq),
+                                    TlCustomField("wobj", TlCustomFieldKind::Wobj, kReq),
+                                    TlCustomField("n", TlCustomFieldKind::Int, kOpt, "3")});
+    EXPECT_EQ(TlCustomCommandBuilder::buildSkeleton(description),
               "LsMoveL($Pos#robtarget##true$,$speed#cmb#SPEED#true$,$zone#cmb#ZONE#true$,"
               "$tool#cmb#TOOL#true$,$wobj#cmb#WOBJ#true$,$n#spn#0,999#true$);");
 }
@@ -124,21 +124,21 @@ TEST(TlCustomField, ConstructorsAndRule) {
     EXPECT_FALSE(
         TlCustomField("c", TlCustomFieldKind::Int, static_cast<ArgRuleTypeAPI>(7)).isDefaultArg());
 
-    const TlCustomCommandSpec spec;
-    EXPECT_TRUE(spec.allowAssign);
-    EXPECT_TRUE(spec.fields.isEmpty());
+    const TlCustomCommandSpec description;
+    EXPECT_TRUE(description.allowAssign);
+    EXPECT_TRUE(description.fields.isEmpty());
 }
 
 struct PatternCase {
     const char* title;
-    TlCustomCommandSpec spec;
+    TlCustomCommandSpec description;
     const char* pattern;
 };
 
 class TlCustomPatternTest : public ::testing::TestWithParam<PatternCase> {};
 
 TEST_P(TlCustomPatternTest, BuildsTheEditorPattern) {
-    EXPECT_EQ(TlCustomCommandBuilder::buildPattern(GetParam().spec),
+    EXPECT_EQ(TlCustomCommandBuilder::buildPattern(GetParam().description),
               QString::fromLatin1(GetParam().pattern));
 }
 
@@ -150,25 +150,26 @@ const TlCustomField kSwitchOpt("S", TlCustomFieldKind::OnOff, kOpt, "Off");
 INSTANTIATE_TEST_SUITE_P(
     Specs, TlCustomPatternTest,
     ::testing::Values(
-        PatternCase{"NoFieldsHasNoAssignPrefix", makeSpec("Home", {}),
+        PatternCase{"NoFieldsHasNoAssignPrefix", makeDescription("Home", {}),
                     R"(^\s*Home\s*\(\s*\)\s*;\s*(?://.*)?$)"},
-        PatternCase{"RequiredOptionalRequired", makeSpec("Cmd", {kIntReq, kIntOpt, kIntReqC}),
+        PatternCase{"RequiredOptionalRequired",
+                    makeDescription("Cmd", {kIntReq, kIntOpt, kIntReqC}),
                     R"(^(?:\s*(?:[A-Za-z_][A-Za-z0-9_]*(?:\[\d+\]){0,3})\s*=\s*)?Cmd\s*\(\s*)"
                     R"(\s*(\d+)\s*(\s*,\s*\d+)?\s*,\s*(\d+)\s*\)\s*;\s*(?://.*)?$)"},
         PatternCase{"OptionalThenRequired",
-                    makeSpec("Cmd",
-                             {TlCustomField("A", TlCustomFieldKind::Int, kOpt),
-                              TlCustomField("B", TlCustomFieldKind::Int, kReq)},
-                             false),
+                    makeDescription("Cmd",
+                                    {TlCustomField("A", TlCustomFieldKind::Int, kOpt),
+                                     TlCustomField("B", TlCustomFieldKind::Int, kReq)},
+                                    false),
                     R"(^Cmd\s*\(\s*(\s*\d+)?(?:\s*,\s*|\s*)(\d+)\s*\)\s*;\s*(?://.*)?$)"},
         PatternCase{"LaterOptionalAlternationIsOneUnit",
-                    makeSpec("Cmd", {kIntReq, kSwitchOpt}, false),
+                    makeDescription("Cmd", {kIntReq, kSwitchOpt}, false),
                     R"(^Cmd\s*\(\s*\s*(\d+)\s*(\s*,\s*(?:[Oo]n|[Oo]ff))?\s*\)\s*;\s*(?://.*)?$)"}),
     [](const ::testing::TestParamInfo<PatternCase>& info) { return info.param.title; });
 
 TEST(TlCustomPattern, EditorPatternMatchesWhatTheParserReads) {
     const QRegularExpression pattern(
-        TlCustomCommandBuilder::buildPattern(makeSpec("Cmd", {kIntReq, kSwitchOpt})));
+        TlCustomCommandBuilder::buildPattern(makeDescription("Cmd", {kIntReq, kSwitchOpt})));
     ASSERT_TRUE(pattern.isValid());
     EXPECT_TRUE(pattern.match("Cmd(1);").hasMatch());
     EXPECT_TRUE(pattern.match("  r[2] = Cmd( 1 , off ) ; // tail").hasMatch());
@@ -179,15 +180,15 @@ TEST(TlCustomPattern, EditorPatternMatchesWhatTheParserReads) {
 }
 
 TEST(TlCustomPattern, StatementPatternCapturesTheArguments) {
-    EXPECT_EQ(TlCustomCommandBuilder::buildStatementPattern(makeSpec("Home", {})),
+    EXPECT_EQ(TlCustomCommandBuilder::buildStatementPattern(makeDescription("Home", {})),
               R"(^Home\s*\(\s*\)\s*;\s*$)");
-    EXPECT_EQ(TlCustomCommandBuilder::buildStatementPattern(makeSpec("Cmd", {kIntReq})),
+    EXPECT_EQ(TlCustomCommandBuilder::buildStatementPattern(makeDescription("Cmd", {kIntReq})),
               R"(^Cmd\s*\(\s*(.*)\s*\)\s*;\s*$)");
 }
 
 struct ParseCase {
     const char* title;
-    TlCustomCommandSpec spec;
+    TlCustomCommandSpec description;
     const char* line;
     bool ok;
     const char* target;
@@ -201,21 +202,22 @@ TEST_P(TlCustomParseTest, ReadsValuesBack) {
     TlCustomCommandValues values;
     values.assignTarget = "stale";
     values.values.insert("stale", "x");
-    EXPECT_EQ(TlCustomCommandBuilder::parseLine(c.spec, QString::fromUtf8(c.line), values), c.ok);
+    EXPECT_EQ(TlCustomCommandBuilder::parseLine(c.description, QString::fromUtf8(c.line), values),
+              c.ok);
     EXPECT_EQ(values.assignTarget, QString::fromUtf8(c.target));
     EXPECT_EQ(values.values, c.values);
 }
 
 const TlCustomField kDoubleReq("B", TlCustomFieldKind::Double, kReq);
-const TlCustomCommandSpec kTwo = makeSpec("Cmd", {kIntReq, kDoubleReq});
-const TlCustomCommandSpec kTwoNoAssign = makeSpec("Cmd", {kIntReq, kDoubleReq}, false);
+const TlCustomCommandSpec kTwo = makeDescription("Cmd", {kIntReq, kDoubleReq});
+const TlCustomCommandSpec kTwoNoAssign = makeDescription("Cmd", {kIntReq, kDoubleReq}, false);
 const TlCustomCommandSpec kOptFirst =
-    makeSpec("Cmd", {TlCustomField("A", TlCustomFieldKind::Int, kOpt),
-                     TlCustomField("B", TlCustomFieldKind::Int, kReq)});
+    makeDescription("Cmd", {TlCustomField("A", TlCustomFieldKind::Int, kOpt),
+                            TlCustomField("B", TlCustomFieldKind::Int, kReq)});
 const TlCustomCommandSpec kText =
-    makeSpec("Cmd", {TlCustomField("T", TlCustomFieldKind::Text, kReq),
-                     TlCustomField("N", TlCustomFieldKind::Int, kReq)});
-const TlCustomCommandSpec kMiddleOpt = makeSpec("Cmd", {kIntReq, kIntOpt, kIntReqC});
+    makeDescription("Cmd", {TlCustomField("T", TlCustomFieldKind::Text, kReq),
+                            TlCustomField("N", TlCustomFieldKind::Int, kReq)});
+const TlCustomCommandSpec kMiddleOpt = makeDescription("Cmd", {kIntReq, kIntOpt, kIntReqC});
 
 using Values = QHash<QString, QString>;
 
@@ -252,8 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Values{{"A", "1"}, {"B", ""}, {"C", "3"}}},
         ParseCase{"MiddleOptionalTaken", kMiddleOpt, "Cmd(1, 2, 3);", true, "",
                   Values{{"A", "1"}, {"B", "2"}, {"C", "3"}}},
-        ParseCase{"NoFields", makeSpec("Home", {}), " home ( ) ; // back", true, "", Values{}},
-        ParseCase{"NoFieldsWithArgument", makeSpec("Home", {}), "Home(1);", false, "", Values{}}),
+        ParseCase{"NoFields", makeDescription("Home", {}), " home ( ) ; // back", true, "",
+                  Values{}},
+        ParseCase{"NoFieldsWithArgument", makeDescription("Home", {}), "Home(1);", false, "",
+                  Values{}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.title; });
 
 TEST(TlCustomTokenizer, SplitsOutsideQuotesOnly) {
@@ -274,16 +278,16 @@ struct BuildCase {
 class TlCustomBuildTest : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(TlCustomBuildTest, ComposesTheLine) {
-    const TlCustomCommandSpec spec =
-        makeSpec("Cmd",
-                 {kIntReq, TlCustomField("B", TlCustomFieldKind::Int, kOpt, "10"),
-                  TlCustomField("C", TlCustomFieldKind::Text, kOpt),
-                  TlCustomField("S", TlCustomFieldKind::OnOff, kOpt, "Off")},
-                 false);
+    const TlCustomCommandSpec description =
+        makeDescription("Cmd",
+                        {kIntReq, TlCustomField("B", TlCustomFieldKind::Int, kOpt, "10"),
+                         TlCustomField("C", TlCustomFieldKind::Text, kOpt),
+                         TlCustomField("S", TlCustomFieldKind::OnOff, kOpt, "Off")},
+                        false);
     TlCustomCommandValues values;
     values.assignTarget = QString::fromUtf8(GetParam().target);
     values.values = GetParam().values;
-    const QString line = TlCustomCommandBuilder::buildLine(spec, values);
+    const QString line = TlCustomCommandBuilder::buildLine(description, values);
     if (GetParam().line == nullptr) {
         EXPECT_TRUE(line.isNull());
     } else {
@@ -315,21 +319,22 @@ class TlCustomRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(TlCustomRoundTripTest, ComposedLineParsesBackToTheSameValues) {
     const RoundTripCase& c = GetParam();
-    const TlCustomCommandSpec spec =
-        makeSpec("LsCmd", {TlCustomField("first", TlCustomFieldKind::RobTarget, kReq),
-                           TlCustomField("v", kindOf(c.kind), kReq),
-                           TlCustomField("last", TlCustomFieldKind::Zone, kOpt, "z0")});
+    const TlCustomCommandSpec description =
+        makeDescription("LsCmd", {TlCustomField("first", TlCustomFieldKind::RobTarget, kReq),
+                                  TlCustomField("v", kindOf(c.kind), kReq),
+                                  TlCustomField("last", TlCustomFieldKind::Zone, kOpt, "z0")});
     TlCustomCommandValues in;
     in.assignTarget = "res[1]";
     in.values = {{"first", "p[3]"}, {"v", c.value}, {"last", "z10"}};
-    const QString line = TlCustomCommandBuilder::buildLine(spec, in);
+    const QString line = TlCustomCommandBuilder::buildLine(description, in);
     ASSERT_FALSE(line.isEmpty());
-    EXPECT_TRUE(
-        QRegularExpression(TlCustomCommandBuilder::buildPattern(spec)).match(line).hasMatch())
+    EXPECT_TRUE(QRegularExpression(TlCustomCommandBuilder::buildPattern(description))
+                    .match(line)
+                    .hasMatch())
         << line.toStdString();
 
     TlCustomCommandValues out;
-    ASSERT_TRUE(TlCustomCommandBuilder::parseLine(spec, line + " // done", out))
+    ASSERT_TRUE(TlCustomCommandBuilder::parseLine(description, line + " // done", out))
         << line.toStdString();
     EXPECT_EQ(out.assignTarget, in.assignTarget);
     EXPECT_EQ(out.values, in.values);
@@ -349,15 +354,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.title; });
 
 TEST(TlCustomRoundTrip, QuotedTextLosesItsQuotes) {
-    const TlCustomCommandSpec spec =
-        makeSpec("LsMoveCF", {TlCustomField("runDeg", TlCustomFieldKind::Double, kReq),
-                              TlCustomField("rotType", TlCustomFieldKind::Text, kReq)});
+    const TlCustomCommandSpec description =
+        makeDescription("LsMoveCF", {TlCustomField("runDeg", TlCustomFieldKind::Double, kReq),
+                                     TlCustomField("rotType", TlCustomFieldKind::Text, kReq)});
     TlCustomCommandValues in;
     in.values = {{"runDeg", "360"}, {"rotType", "\"Keep, Tool\""}};
-    const QString line = TlCustomCommandBuilder::buildLine(spec, in);
+    const QString line = TlCustomCommandBuilder::buildLine(description, in);
     EXPECT_EQ(line, R"(LsMoveCF(360, "Keep, Tool");)");
     TlCustomCommandValues out;
-    ASSERT_TRUE(TlCustomCommandBuilder::parseLine(spec, line, out));
+    ASSERT_TRUE(TlCustomCommandBuilder::parseLine(description, line, out));
     EXPECT_EQ(out.values.value("rotType"), "Keep, Tool");
 }
 
@@ -365,7 +370,7 @@ TEST(TlCustomRegistry, StoresReplacesAndServesSpecs) {
     TlCustomCommandRegistry& registry = TlCustomCommandRegistry::instance();
     EXPECT_EQ(&registry, &TlCustomCommandRegistry::instance());
 
-    TlCustomCommandSpec first = makeSpec("RegCmd", {kIntReq, kDoubleReq});
+    TlCustomCommandSpec first = makeDescription("RegCmd", {kIntReq, kDoubleReq});
     first.usage = "one";
     registry.registerSpec(first);
     ASSERT_TRUE(registry.hasSpec("RegCmd"));
@@ -376,7 +381,7 @@ TEST(TlCustomRegistry, StoresReplacesAndServesSpecs) {
     EXPECT_EQ(values.assignTarget, "x");
 
     TlCustomCommandSpec second =
-        makeSpec("RegCmd", {TlCustomField("P", TlCustomFieldKind::RobTarget, kReq)}, false);
+        makeDescription("RegCmd", {TlCustomField("P", TlCustomFieldKind::RobTarget, kReq)}, false);
     registry.registerSpec(second);
     const TlCustomCommandSpec stored = registry.specOf("RegCmd");
     EXPECT_TRUE(stored.usage.isEmpty());
@@ -391,7 +396,7 @@ TEST(TlCustomRegistry, StoresReplacesAndServesSpecs) {
 
 TEST(TlCustomRegistry, UnknownAndNamelessSpecs) {
     TlCustomCommandRegistry& registry = TlCustomCommandRegistry::instance();
-    TlCustomCommandSpec nameless = makeSpec("", {kIntReq});
+    TlCustomCommandSpec nameless = makeDescription("", {kIntReq});
     registry.registerSpec(nameless);
     EXPECT_FALSE(registry.hasSpec(""));
 
