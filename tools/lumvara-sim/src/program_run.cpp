@@ -134,6 +134,8 @@ void Run::loop() {
 }
 
 void Run::perform(const TimedAction& action) {
+    // The action is stamped before it runs: its effects may land before the call returns.
+    const Clock::time_point asked = Clock::now();
     bool accepted = false;
     switch (action.kind) {
         case TimedAction::Kind::Pause:
@@ -149,7 +151,7 @@ void Run::perform(const TimedAction& action) {
     }
     Event event;
     event.kind = Event::Kind::Action;
-    event.time = Clock::now();
+    event.time = asked;
     event.action = actionName(action.kind);
     event.accepted = accepted;
     m_timeline.add(std::move(event));
