@@ -148,7 +148,7 @@ const TlCustomField kIntReqC("C", TlCustomFieldKind::Int, kReq);
 const TlCustomField kSwitchOpt("S", TlCustomFieldKind::OnOff, kOpt, "Off");
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, TlCustomPatternTest,
+    Descriptions, TlCustomPatternTest,
     ::testing::Values(
         PatternCase{"NoFieldsHasNoAssignPrefix", makeDescription("Home", {}),
                     R"(^\s*Home\s*\(\s*\)\s*;\s*(?://.*)?$)"},
