@@ -24,6 +24,11 @@ build_jobs() {
 configure() {
   local dir=$1
   shift
+  # ccache, when installed, makes rebuilds of other trees and clones cheap.
+  if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+  fi
   # Sanitizer builds: light optimisation, no debug info, to keep CI short on small machines.
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 "$@" >/dev/null
 }
