@@ -44,6 +44,29 @@ QProcessEnvironment rsyncEnvironment() {
     return environment;
 }
 
+// The path with its existing part canonical (symlinks resolved) and the rest appended; empty when
+// the path is empty or climbs with "..".
+QString resolvedPath(const QString& path) {
+    if (path.isEmpty() ||
+        QDir::fromNativeSeparators(path).split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+        return QString();
+    }
+    const QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    QString existing = cleaned;
+    QStringList missing;
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
+        missing.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        return QString();
+    }
+    return missing.isEmpty()
+               ? canonical
+               : QDir::cleanPath(canonical + QLatin1Char('/') + missing.join(QLatin1Char('/')));
+}
+
 QString controllerAddress() {
     return tarnel::SettingManager::getStr(QStringLiteral("server.ip"), QString());
 }
@@ -110,8 +133,8 @@ SyncTool::SyncTool(QObject* parent)
       progressDialog(nullptr),
       eventLoop(new QEventLoop(this)),
       m_ownerMarker(QStringLiteral("/hostname/name.txt")),
+      m_dataRoot(QStringLiteral("venkits/client")),
       m_timeoutMs(kTransferTimeoutMs) {
-    process->setProcessEnvironment(rsyncEnvironment());
     setupProgressDialog();
     connect(process, &QProcess::readyReadStandardOutput, this, &SyncTool::onStandardOutput);
     connect(process, &QProcess::readyReadStandardError, this, &SyncTool::onStandardError);
@@ -139,7 +162,7 @@ void SyncTool::setupProgressDialog() {
 
 bool SyncTool::pullFile(const QString& remoteModule, const QString& localDir, bool showDialog,
                         bool reportError) {
-    if (!linkUp() || !ensureLocalDir(localDir) || busy(reportError)) {
+    if (!linkUp() || !confined(localDir) || !ensureLocalDir(localDir) || busy(reportError)) {
         return false;
     }
     success = false;
@@ -151,17 +174,13 @@ bool SyncTool::pullFile(const QString& remoteModule, const QString& localDir, bo
 }
 
 bool SyncTool::pushFile(const QString& localDir, const QString& remoteModule, bool reportError) {
-    if (!linkUp()) {
-        return false;
-    }
-    const bool existed = QDir(localDir).exists();
-    if (!ensureLocalDir(localDir) || busy(reportError)) {
+    if (!linkUp() || !confined(localDir) || busy(reportError)) {
         return false;
     }
     success = false;
-    if (!existed) {
-        // Mirroring a just-created empty directory with --delete would wipe the controller's
-        // module.
+    if (!hasContent(localDir)) {
+        // Mirroring a missing or empty folder with --delete would wipe the controller's module.
+        hostlog::e() << QStringLiteral("push: no files to push in ") + localDir;
         return finish(reportError);
     }
     const QStringList arguments = pushArguments(localDir, remoteModule);
@@ -172,7 +191,7 @@ bool SyncTool::pushFile(const QString& localDir, const QString& remoteModule, bo
 }
 
 bool SyncTool::pushOneFile(const QString& localFile, const QString& remotePath, bool reportError) {
-    if (!linkUp()) {
+    if (!linkUp() || !confined(localFile)) {
         return false;
     }
     success = false;
@@ -194,6 +213,26 @@ bool SyncTool::pushOneFile(const QString& localFile, const QString& remotePath, 
 
 bool SyncTool::linkUp() const {
     return tarnel::ManagerHelper::instance()->controllerManager()->isConnected();
+}
+
+// The owner change and the --delete mirroring must never reach beyond a plugin's own folder.
+bool SyncTool::confined(const QString& localPath) {
+    const QString root = resolvedPath(m_dataRoot);
+    const QString path = resolvedPath(localPath);
+    if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')) &&
+        path.size() > root.size() + 1) {
+        return true;
+    }
+    const QString text = tr("Path outside the plugin data folder: %1").arg(localPath);
+    hostlog::e() << text;
+    tarnel::ManagerHelper::throwLog(this, QStringLiteral("error"), text);
+    return false;
+}
+
+bool SyncTool::hasContent(const QString& localDir) const {
+    const QDir dir(localDir);
+    return dir.exists() &&
+           !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 bool SyncTool::ensureLocalDir(const QString& localDir) {
@@ -226,6 +265,7 @@ void SyncTool::changeOwner(const QString& localPath) const {
 void SyncTool::runWithDialog(const QStringList& arguments, bool showDialog) {
     QElapsedTimer clock;
     clock.start();
+    process->setProcessEnvironment(rsyncEnvironment());
     process->start(rsyncProgram(), arguments, QIODevice::ReadWrite);
     if (showDialog) {
         progressDialog->setCancelButton(nullptr);

@@ -21,6 +21,8 @@ class SyncToolTestAccess;
 //                                (e.g. a root-owned wrapper allowed without a password); it is
 //                                called as <program> "tarvo:tarvo" "-R" <path>. Empty: no change
 //                                of owner.
+// Every local path must lie in a plugin's data folder (venkits/client/<plugin>/, relative to the
+// working directory); anything else is refused before a process runs.
 class SyncTool : public QObject {
     Q_OBJECT
   public:
@@ -39,7 +41,9 @@ class SyncTool : public QObject {
 
     void setupProgressDialog();
     bool linkUp() const;
+    bool confined(const QString& localPath);
     bool ensureLocalDir(const QString& localDir);
+    bool hasContent(const QString& localDir) const;
     void changeOwner(const QString& localPath) const;
     void runWithDialog(const QStringList& arguments, bool showDialog);
     bool busy(bool reportError);
@@ -60,6 +64,9 @@ class SyncTool : public QObject {
 
     // Present on hosts whose local files need no change of owner.
     QString m_ownerMarker;
+    // Local paths of every transfer lie in a plugin's folder below this one; relative to the
+    // working directory unless absolute.
+    QString m_dataRoot;
     int m_timeoutMs;
 };
 

@@ -34,6 +34,7 @@ class SyncToolTestAccess {
   public:
     static void setOwnerMarker(const QString& path) { SyncTool::instance()->m_ownerMarker = path; }
     static void setTimeoutMs(int ms) { SyncTool::instance()->m_timeoutMs = ms; }
+    static void setDataRoot(const QString& path) { SyncTool::instance()->m_dataRoot = path; }
     static QProgressDialog* dialog() { return SyncTool::instance()->progressDialog; }
     static QProcess* process() { return SyncTool::instance()->process; }
 };
@@ -159,7 +160,9 @@ class SyncToolTest : public ::testing::Test {
         SyncToolTestAccess::setTimeoutMs(30000);
         work = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(work->isValid());
-        writeFile(work->filePath(QStringLiteral("one.json")), "{}");
+        ASSERT_TRUE(QDir(work->path()).mkpath(QStringLiteral("venkits/client/Lumvara")));
+        SyncToolTestAccess::setDataRoot(work->filePath(QStringLiteral("venkits/client")));
+        writeFile(dir(QStringLiteral("one.json")), "{}");
     }
     void TearDown() override {
         qInstallMessageHandler(previousHandler);
@@ -214,7 +217,10 @@ class SyncToolTest : public ::testing::Test {
         return result;
     }
 
-    QString dir(const QString& name) const { return work->filePath(name); }
+    // A path in the plugin's data folder, where transfers are allowed.
+    QString dir(const QString& name) const {
+        return work->filePath(QStringLiteral("venkits/client/Lumvara/") + name);
+    }
 
     // Runs one operation on the work folder's "data" directory or its file "one.json".
     bool run(Op op, bool reportError) {
@@ -227,6 +233,7 @@ class SyncToolTest : public ::testing::Test {
                     QStringLiteral("weld/config"), dir(QStringLiteral("data")), false, reportError);
             case Op::Push:
                 QDir().mkpath(dir(QStringLiteral("data")));
+                writeFile(dir(QStringLiteral("data/weld.json")), "{}");
                 return SyncTool::instance()->pushFile(dir(QStringLiteral("data")),
                                                       QStringLiteral("weld/config"), reportError);
             case Op::PushOneFile:
@@ -339,25 +346,70 @@ TEST_F(SyncToolTest, PullCreatesAMissingLocalDirectoryFirst) {
     EXPECT_EQ(rsyncCalls()[0].arguments.last(), nested);
 }
 
-TEST_F(SyncToolTest, UncreatableDirectoryIsReportedEvenWithoutReportError) {
+// A push never creates its folder (see PushOfAMissingOrEmptyFolderIsRefusedEveryTime).
+TEST_F(SyncToolTest, UncreatablePullDirectoryIsReportedEvenWithoutReportError) {
     // Below a regular file no directory can be made.
     const QString bad = dir(QStringLiteral("one.json/sub"));
     EXPECT_FALSE(SyncTool::instance()->pullFile(QStringLiteral("m"), bad, true, false));
     EXPECT_FALSE(SyncTool::instance()->pushFile(bad, QStringLiteral("m"), false));
     const QString message = QStringLiteral("Cannot create path: ") + bad;
-    EXPECT_EQ(messages(), QStringList({message, message}));
+    EXPECT_EQ(messages(), QStringList({message}));
     EXPECT_TRUE(calls().isEmpty());
 }
 
-TEST_F(SyncToolTest, PushOfAMissingDirectoryCreatesItButMirrorsNothing) {
+// Mirroring a missing or empty folder with --delete would wipe the controller's module.
+TEST_F(SyncToolTest, PushOfAMissingOrEmptyFolderIsRefusedEveryTime) {
     const QString missing = dir(QStringLiteral("fresh"));
-    EXPECT_FALSE(SyncTool::instance()->pushFile(missing, QStringLiteral("m"), false));
-    EXPECT_TRUE(QFileInfo(missing).isDir());
-    EXPECT_TRUE(messages().isEmpty());
-    QDir(missing).removeRecursively();
-    EXPECT_FALSE(SyncTool::instance()->pushFile(missing, QStringLiteral("m"), true));
-    EXPECT_EQ(messages(), QStringList({QStringLiteral("Synchronization failed")}));
+    const QString empty = dir(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const QString& local : {missing, empty}) {
+            SCOPED_TRACE(local.toStdString() + " attempt " + std::to_string(attempt));
+            tarnel::ManagerHelper::instance()->reset();
+            tarnel::ManagerHelper::instance()->controllerManager()->setConnected(true);
+            EXPECT_FALSE(SyncTool::instance()->pushFile(local, QStringLiteral("m"), false));
+            EXPECT_TRUE(messages().isEmpty());
+            EXPECT_FALSE(SyncTool::instance()->pushFile(local, QStringLiteral("m"), true));
+            EXPECT_EQ(messages(), QStringList({QStringLiteral("Synchronization failed")}));
+        }
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
     EXPECT_TRUE(calls().isEmpty());
+}
+
+// Owner change and --delete act only inside the plugin's data folder.
+TEST_F(SyncToolTest, LocalPathsOutsideThePluginDataFolderAreRefused) {
+    const QString outside = work->filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    writeFile(outside + QStringLiteral("/keep.json"), "{}");
+    ASSERT_TRUE(QFile::link(outside, dir(QStringLiteral("link"))));
+    const QString refused[] = {
+        outside,
+        work->filePath(QStringLiteral("venkits/client")),
+        work->filePath(QStringLiteral("venkits/client/")),
+        dir(QStringLiteral("../../../outside")),
+        dir(QStringLiteral("data/../../Other")),
+        dir(QStringLiteral("link")),
+        dir(QStringLiteral("link/keep.json")),
+        dir(QStringLiteral("link/new")),
+        work->filePath(QStringLiteral("missing/deeper")),
+        QStringLiteral("/"),
+        QString(),
+    };
+    for (const QString& local : refused) {
+        SCOPED_TRACE(local.toStdString());
+        tarnel::ManagerHelper::instance()->reset();
+        tarnel::ManagerHelper::instance()->controllerManager()->setConnected(true);
+        EXPECT_FALSE(SyncTool::instance()->pullFile(QStringLiteral("m"), local, false, false));
+        EXPECT_FALSE(SyncTool::instance()->pushFile(local, QStringLiteral("m"), false));
+        EXPECT_FALSE(SyncTool::instance()->pushOneFile(local, QStringLiteral("m/f"), false));
+        const QString message = QStringLiteral("Path outside the plugin data folder: ") + local;
+        EXPECT_EQ(messages(), QStringList({message, message, message}));
+    }
+    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/new")));
+    EXPECT_FALSE(QFileInfo::exists(work->filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(QFileInfo::exists(work->filePath(QStringLiteral("venkits/client/Other"))));
 }
 
 TEST_F(SyncToolTest, FailingRsyncAnswersFalseAndReportsOnlyWhenAsked) {
@@ -443,17 +495,22 @@ TEST_F(SyncToolTest, NoOwnerChangeWithoutAConfiguredProgram) {
     EXPECT_EQ(all[0].program, QStringLiteral("rsync"));
 }
 
-// The tool's own process took the password when the tool was made; pushOneFile reads it anew.
-TEST_F(SyncToolTest, PushOneFileReadsThePasswordAtEachCall) {
+// A changed password takes effect at the next transfer of every kind.
+TEST_F(SyncToolTest, EveryTransferReadsThePasswordAtItsStart) {
     skipOwnerChange();
-    tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"),
-                                   QStringLiteral("135790"));
-    EXPECT_TRUE(run(Op::PushOneFile, true));
-    EXPECT_TRUE(run(Op::PullNoDialog, true));
-    const QVector<Call> rsync = rsyncCalls();
-    ASSERT_EQ(rsync.size(), 2);
-    EXPECT_EQ(rsync[0].password, QStringLiteral("135790"));
-    EXPECT_EQ(rsync[1].password, kPassword);
+    for (const QString& password : {QStringLiteral("135790"), QStringLiteral("246801")}) {
+        SCOPED_TRACE(password.toStdString());
+        QFile::remove(rootPath(QStringLiteral("calls.log")));
+        tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"), password);
+        for (Op op : kAllOps) {
+            EXPECT_TRUE(run(op, true));
+        }
+        const QVector<Call> rsync = rsyncCalls();
+        ASSERT_EQ(rsync.size(), 4);
+        for (const Call& call : rsync) {
+            EXPECT_EQ(call.password, password);
+        }
+    }
 }
 
 TEST_F(SyncToolTest, TransferAskedForDuringAnotherIsRefused) {
@@ -473,7 +530,7 @@ TEST_F(SyncToolTest, TransferAskedForDuringAnotherIsRefused) {
 
 TEST_F(SyncToolTest, LocalPathsStartingWithADashStayOperands) {
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(work->path());
+    QDir::setCurrent(dir(QString()));
     writeFile(dir(QStringLiteral("--rsh=sh")), "x");
     EXPECT_TRUE(
         SyncTool::instance()->pushOneFile(QStringLiteral("--rsh=sh"), QStringLiteral("m/f"), true));
