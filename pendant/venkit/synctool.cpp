@@ -17,6 +17,7 @@
 #include "tarnel/settingmanager.h"
 #include "tarnel/thememanager.h"
 #include "venkit/hostlog.h"
+#include "venkit/localpath.h"
 
 namespace venkit {
 
@@ -42,29 +43,6 @@ QProcessEnvironment rsyncEnvironment() {
     environment.insert(QStringLiteral("RSYNC_PASSWORD"),
                        tarnel::SettingManager::getStr(kPasswordKey, QString()));
     return environment;
-}
-
-// The path with its existing part canonical (symlinks resolved) and the rest appended; empty when
-// the path is empty or climbs with "..".
-QString resolvedPath(const QString& path) {
-    if (path.isEmpty() ||
-        QDir::fromNativeSeparators(path).split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
-        return QString();
-    }
-    const QString cleaned = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    QString existing = cleaned;
-    QStringList missing;
-    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
-        missing.prepend(QFileInfo(existing).fileName());
-        existing = QFileInfo(existing).absolutePath();
-    }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty()) {
-        return QString();
-    }
-    return missing.isEmpty()
-               ? canonical
-               : QDir::cleanPath(canonical + QLatin1Char('/') + missing.join(QLatin1Char('/')));
 }
 
 QString controllerAddress() {
@@ -217,10 +195,7 @@ bool SyncTool::linkUp() const {
 
 // The owner change and the --delete mirroring must never reach beyond a plugin's own folder.
 bool SyncTool::confined(const QString& localPath) {
-    const QString root = resolvedPath(m_dataRoot);
-    const QString path = resolvedPath(localPath);
-    if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')) &&
-        path.size() > root.size() + 1) {
+    if (liesBelow(localPath, m_dataRoot)) {
         return true;
     }
     const QString text = tr("Path outside the plugin data folder: %1").arg(localPath);
