@@ -29,23 +29,30 @@ QString childText(kemra::ModuleObject* entry, const char* child) {
     return entry->c(QString::fromLatin1(child), false)->getString(QString());
 }
 
+// Signal names are compared without letter case: the controller treats them so.
 bool isSystemSignal(const QString& signalName) {
     kemra::ModuleObject* systemIo = kemra::m(QStringLiteral("kiremo.robot.sysytem_io"));
     for (const char* group : {"input_system_io", "output_system_io"}) {
         for (kemra::ModuleObject* signal : systemIo->c(QString::fromLatin1(group))->cmobjs()) {
-            if (childText(signal, "signal") == signalName)
+            if (childText(signal, "signal").compare(signalName, Qt::CaseInsensitive) == 0)
                 return true;
         }
     }
     return false;
 }
 
+// A refusal's spelling must not decide whether its checks run: types match in any case.
 int ioTypeCode(const QString& name) {
     static const QStringList names = {QStringLiteral("DI"), QStringLiteral("DO"),
                                       QStringLiteral("GI"), QStringLiteral("GO"),
                                       QStringLiteral("AI"), QStringLiteral("AO")};
-    const int index = names.indexOf(name);
+    const int index = names.indexOf(name.trimmed().toUpper());
     return index < 0 ? -1 : index + 1;
+}
+
+// Shown by the application itself, so that it reaches the operator whichever plugins are hosted.
+void refuseIoWrite(QObject* owner, const QString& text) {
+    tarnel::ManagerHelper::throwLog(owner, QStringLiteral("error"), text);
 }
 
 bool isProtectedVariableType(const QString& type) {
@@ -64,15 +71,17 @@ bool monitorAndMovesSupported() {
 }
 
 bool InterfaceManager::setIOValue(const QString& signalName, int ioType, bool value) {
+    if (ioType < 1 || ioType > 6) {
+        frameworkErrorLine() << "Set IO By Err Signaltype! " << signalName;
+        return false;
+    }
     if ((ioType == 1 || ioType == 2) && isSystemSignal(signalName)) {
-        ThrowLog(QStringLiteral("venkit"), enThrowLogLevel::Error,
-                 tr("System IO cannot be simulated."));
+        refuseIoWrite(this, tr("System IO cannot be simulated."));
         return false;
     }
     if (ioType == 1 &&
         !kemra::m(QStringLiteral("kiremo.robot.io.input_simu_mode"))->getBool(false)) {
-        ThrowLog(QStringLiteral("venkit"), enThrowLogLevel::Error,
-                 tr("DI Signal can only be changed in simulation mode."));
+        refuseIoWrite(this, tr("DI Signal can only be changed in simulation mode."));
         return false;
     }
     const QJsonObject payload{{QStringLiteral("signal_value"), QJsonObject{{signalName, value}}}};
@@ -210,8 +219,8 @@ bool InterfaceManager::InterfaceManagerPrivate::hotRemoveVar(const QList<QString
     frameworkStatusLine() << "hotUpdateVar:" << compactJson(request.exportToJson(true));
     kemra::ModuleObject* reply =
         corvane()->execCommand(nullptr, QStringLiteral("project.variable"), &request);
-    // Without a reply node the controller has not confirmed the removal.
-    return reply && reply->getInt(0) == 0;
+    // Without an answer the controller has not confirmed the removal.
+    return !isEmptyReply(reply) && reply->getInt(0) == 0;
 }
 
 bool InterfaceManager::rcRequestFullCommand(const QString& command, const QJsonValue& request,

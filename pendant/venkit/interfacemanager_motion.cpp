@@ -13,6 +13,7 @@
 #include "venkit/interfacemanager.h"
 #include "venkit/interfacemanager_p.h"
 #include "venkit/interfacemanager_support.h"
+#include "venkit/localpath.h"
 
 namespace venkit {
 
@@ -34,14 +35,37 @@ QString robotId() {
 
 // Reserved names, and names that would leave the robot's folder of the workspace.
 bool isUsableProjectName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String("_temp") && name != QLatin1String(".") &&
-           name != QLatin1String("..") && !name.contains(QLatin1Char('/')) &&
-           !name.contains(QLatin1Char('\\'));
+    return name != QLatin1String("_temp") && isPlainPathElement(name);
 }
 
+// The project's folder; empty when the workspace is unset, the robot id is no plain name, or the
+// folder would not lie inside the workspace.
 QString projectDirectory(const QString& projectName) {
-    return tarnel::SettingManager::getStr(QStringLiteral("workspace"), QString()) +
-           QLatin1Char('/') + robotId() + QLatin1Char('/') + projectName;
+    const QString workspace =
+        tarnel::SettingManager::getStr(QStringLiteral("workspace"), QString());
+    const QString robot = robotId();
+    if (workspace.isEmpty() || !isPlainPathElement(robot)) {
+        return QString();
+    }
+    const QString directory = workspace + QLatin1Char('/') + robot + QLatin1Char('/') + projectName;
+    return liesBelow(directory, workspace) ? directory : QString();
+}
+
+// False, with its error line, when the project's folder cannot be used.
+bool usableProjectDirectory(const QString& projectName, QString& directory) {
+    if (!isUsableProjectName(projectName)) {
+        frameworkErrorLine() << "Project name unuesful!";
+        return false;
+    }
+    directory = projectDirectory(projectName);
+    if (directory.isEmpty()) {
+        frameworkErrorLine() << "Project path unuesful! Workspace : "
+                             << tarnel::SettingManager::getStr(QStringLiteral("workspace"),
+                                                               QString())
+                             << " Robot : " << robotId();
+        return false;
+    }
+    return true;
 }
 
 void fillProjectInfo(kemra::ModuleObject* info, const QString& description) {
@@ -70,7 +94,7 @@ void clearAutoloadProject() {
     const QString command = QStringLiteral("project.overview.set_autoload");
     controller->cmdItemMobj(QStringLiteral("request"), command)
         ->set(nullptr, kAutoloadPath, QString(), true);
-    if (controller->execRequest(command, nullptr, true, 1600))
+    if (!isEmptyReply(controller->execRequest(command, nullptr, true, 1600)))
         node("kiremo.project.autoload_prj_path")->set(nullptr, QString());
 }
 
@@ -117,11 +141,10 @@ void fillMoveRequest(QObject* sender, kemra::ModuleObject* request, kemra::Modul
 
 int InterfaceManager::createProject(const QString& projectName, const QString& description,
                                     bool setCurrent) {
-    if (!isUsableProjectName(projectName)) {
-        frameworkErrorLine() << "Project name unuesful!";
+    QString directory;
+    if (!usableProjectDirectory(projectName, directory)) {
         return -1;
     }
-    const QString directory = projectDirectory(projectName);
     if (QDir(directory).exists()) {
         frameworkErrorLine() << "Projrct already exists! Path : " << directory;
         return -2;
@@ -145,15 +168,14 @@ int InterfaceManager::createProject(const QString& projectName, const QString& d
 }
 
 int InterfaceManager::removeProject(const QString& projectName) {
-    if (!isUsableProjectName(projectName)) {
-        frameworkErrorLine() << "Project name unuesful!";
+    QString directory;
+    if (!usableProjectDirectory(projectName, directory)) {
         return -1;
     }
     kemra::ModuleObject request(QStringLiteral("tmp"));
     request.set(nullptr, QStringLiteral("name"), projectName, true);
     corvane()->execCommand(nullptr, QStringLiteral("project.remove_task"), &request);
 
-    const QString directory = projectDirectory(projectName);
     if (!QDir(directory).removeRecursively()) {
         frameworkErrorLine() << "Project remove error! Path : " << directory;
     } else if (node("kiremo.project.autoload_prj_path")
@@ -214,8 +236,8 @@ int InterfaceManager::checkPointMoveTo(const QString& fromPoint, const QString& 
     request.append(nullptr, toPoint);
     kemra::ModuleObject* reply =
         corvane()->execCommand(this, QStringLiteral("move.path.check"), &request);
-    // No reply node: the controller has not said the path is free.
-    if (!reply)
+    // No answer: the controller has not said the path is free.
+    if (isEmptyReply(reply))
         return -2;
     if (!reply->hasCmobj(QStringLiteral("error")))
         return 0;

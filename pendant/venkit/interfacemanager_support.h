@@ -1,10 +1,14 @@
 #pragma once
 // Internal to the facade's data-link, project and move operations.
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
+
+#include "kemra/moduleobject.h"
 
 namespace venkit {
 
@@ -19,6 +23,17 @@ inline QString compactJson(const QJsonValue& value) {
     if (value.isArray())
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     return value.toVariant().toString();
+}
+
+// No reply node, or one that holds nothing (null, {} or []): the controller has not answered,
+// which never counts as success.
+inline bool isEmptyReply(const kemra::ModuleObject* reply) {
+    if (!reply || reply->isEmptyMobj())
+        return true;
+    const QJsonValue value = reply->exportToJson(true);
+    return value.isNull() || value.isUndefined() ||
+           (value.isObject() && value.toObject().isEmpty()) ||
+           (value.isArray() && value.toArray().isEmpty());
 }
 
 }  // namespace venkit

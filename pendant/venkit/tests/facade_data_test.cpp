@@ -90,10 +90,13 @@ TEST_F(SetIoTest, SystemSignalsAreRefusedForDigitalTypesOnly) {
         QString type;
         bool sent;
     };
-    const Case cases[] = {{"SYS_IN", "DI", false},  {"SYS_OUT", "DO", false},
-                          {"SYS_RUN", "DI", false}, {"SYS_IN", "GO", true},
-                          {"SYS_OUT", "AO", true},  {"SYS_OUT", "do", true},
-                          {"SYS_OUT", "", true},    {"sys_out", "DO", true}};
+    // Types and names in any letter case; an unknown type is refused as well.
+    const Case cases[] = {
+        {"SYS_IN", "DI", false}, {"SYS_OUT", "DO", false}, {"SYS_RUN", "DI", false},
+        {"SYS_IN", "GO", true},  {"SYS_OUT", "AO", true},  {"SYS_OUT", "do", false},
+        {"SYS_IN", "di", false}, {"Sys_Run", "Do", false}, {"sys_out", "DO", false},
+        {"SYS_OUT", "", false},  {"DO_1", "", false},      {"DO_1", "XX", false},
+        {"DO_1", "do", true},    {"GO_1", "go", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2").arg(c.signal, c.type).toStdString());
         controller()->clearRequests();
@@ -105,10 +108,19 @@ TEST_F(SetIoTest, SystemSignalsAreRefusedForDigitalTypesOnly) {
     }
 }
 
+TEST_F(SetIoTest, UnknownTypeCodesAreRefused) {
+    setSimulation(true);
+    for (int code : {-1, 0, 7}) {
+        EXPECT_FALSE(facade->setIOValue("DO_1", code, true));
+    }
+    EXPECT_TRUE(controller()->requests().isEmpty());
+}
+
 TEST_F(SetIoTest, InputsChangeOnlyInSimulationMode) {
     EXPECT_FALSE(facade->setIOValue("DI_1", "DI", true));
     setSimulation(false);
     EXPECT_FALSE(facade->setIOValue("DI_1", 1, true));
+    EXPECT_FALSE(facade->setIOValue("DI_1", "di", true));
     EXPECT_TRUE(controller()->requests().isEmpty());
 
     setSimulation(true);
@@ -116,10 +128,14 @@ TEST_F(SetIoTest, InputsChangeOnlyInSimulationMode) {
     expectSent("DI_1", true);
 }
 
-TEST_F(SetIoTest, WithoutAHostedVenkitPluginARefusalEndsAsTheMissingModuleLine) {
+// The refusal reaches the operator whichever plugins are hosted.
+TEST_F(SetIoTest, WithoutAHostedVenkitPluginARefusalIsStillShown) {
     EXPECT_FALSE(facade->setIOValue("SYS_OUT", "DO", true));
-    EXPECT_EQ(facade_test::errorLines("<venkit interfacemanager>kemra.venkit.venkit unuseful"), 1);
-    EXPECT_TRUE(tarnel::ManagerHelper::instance()->thrownLogs().isEmpty());
+    EXPECT_EQ(facade_test::errorLines("<venkit interfacemanager>kemra.venkit.venkit unuseful"), 0);
+    const auto shown = tarnel::ManagerHelper::instance()->thrownLogs();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].level, "error");
+    EXPECT_EQ(shown[0].text, "System IO cannot be simulated.");
 }
 
 // A plugin registered as "venkit" shows the refusals to the operator.
@@ -296,8 +312,7 @@ class DelVarTest : public facade_test::FacadeTest {
         triggerCounter = QObject::connect(
             facade_test::node("kiremo.project.cur_project"), &kemra::ModuleObject::changed,
             [this](const QVariant&, const QVariant&, QObject*) { ++triggers; });
-        corvane()->setCommandHandler(
-            [this](const QString&, const QJsonValue&) { return QJsonValue(answer); });
+        corvane()->setCommandHandler([this](const QString&, const QJsonValue&) { return answer; });
     }
 
     static QStringList names() {
@@ -311,7 +326,7 @@ class DelVarTest : public facade_test::FacadeTest {
 
     QMetaObject::Connection triggerCounter;
     int triggers = 0;
-    int answer = 0;
+    QJsonValue answer = 0;
 };
 
 TEST_F(DelVarTest, ProtectedTypesStayAndTheRestGoesToTheControllerFirst) {
@@ -329,12 +344,19 @@ TEST_F(DelVarTest, ProtectedTypesStayAndTheRestGoesToTheControllerFirst) {
     EXPECT_EQ(triggers, 1);
 }
 
-TEST_F(DelVarTest, ARefusalByTheControllerKeepsEveryVariable) {
-    answer = -3;
-    EXPECT_FALSE(facade->delVarData("a"));
-    EXPECT_EQ(corvane()->calls("execCommand").size(), 1);
-    EXPECT_EQ(names().size(), 6);
-    EXPECT_EQ(triggers, 0);
+// No answer (an empty reply node) is no confirmation either.
+TEST_F(DelVarTest, ARefusalOrNoAnswerKeepsEveryVariable) {
+    const QJsonValue answers[] = {-3, QJsonValue(QJsonValue::Undefined), QJsonValue(),
+                                  QJsonObject(), QJsonArray()};
+    for (const QJsonValue& reply : answers) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{reply}).toJson().toStdString());
+        answer = reply;
+        corvane()->clearCalls();
+        EXPECT_FALSE(facade->delVarData("a"));
+        EXPECT_EQ(corvane()->calls("execCommand").size(), 1);
+        EXPECT_EQ(names().size(), 6);
+        EXPECT_EQ(triggers, 0);
+    }
 }
 
 TEST_F(DelVarTest, NothingToRemoveSendsNothingAndStillRefreshes) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -151,6 +152,83 @@ TEST_F(ProjectTest, ADirectoryThatCannotBeMadeIsReported) {
     EXPECT_EQ(text("kiremo.project.cur_project"), "rob7/old");
 }
 
+// The workspace setting and the robot id come from outside; neither they nor the name may place
+// the project folder anywhere but in workspace/<robot id>.
+struct PlaceCase {
+    const char* name;
+    bool emptyWorkspace;
+    const char* robot;
+    const char* project;
+};
+
+const PlaceCase kRefusedPlaces[] = {
+    {"EmptyWorkspace", true, "rob7", "demo"},   {"RobotUp", false, "..", "demo"},
+    {"RobotPath", false, "x/../..", "demo"},    {"RobotDot", false, ".", "demo"},
+    {"RobotHidden", false, ".cfg", "demo"},     {"RobotControl", false, "rob\n7", "demo"},
+    {"RobotLink", false, "link", "demo"},       {"ProjectHidden", false, "rob7", ".demo"},
+    {"ProjectControl", false, "rob7", "de\tmo"}};
+
+void PrintTo(const PlaceCase& place, std::ostream* out) {
+    *out << place.name;
+}
+
+class ProjectPlaceTest : public ProjectTest, public ::testing::WithParamInterface<PlaceCase> {
+  protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        // The workspace is a folder inside the temporary one; next to it lies a victim folder.
+        ws = workspace.path() + "/ws";
+        victim = workspace.path() + "/demo";
+        ASSERT_TRUE(QDir().mkpath(ws + "/rob7/demo"));
+        ASSERT_TRUE(QDir().mkpath(victim));
+        QFile file(victim + "/keep.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(QFile::link(workspace.path(), ws + "/link"));
+        tarnel::SettingManager::setStr("workspace", GetParam().emptyWorkspace ? "" : ws);
+        facade_test::node("tarnel.r.id")->set(nullptr, QString(GetParam().robot));
+        kemra::clearLoggedLines();
+    }
+    QString project() const { return GetParam().project; }
+    QStringList entries() const {
+        QStringList all;
+        QDirIterator it(workspace.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all.append(it.next());
+        all.sort();
+        return all;
+    }
+
+    QString ws;
+    QString victim;
+};
+
+TEST_P(ProjectPlaceTest, RemovalIsRefusedAndNothingIsDeleted) {
+    const QStringList before = entries();
+    EXPECT_EQ(facade->removeProject(project()), -1);
+    EXPECT_EQ(entries(), before);
+    EXPECT_TRUE(QFile::exists(victim + "/keep.txt"));
+    EXPECT_TRUE(corvane()->calls().isEmpty());
+    EXPECT_EQ(text("kiremo.project.cur_project"), "rob7/old");
+    EXPECT_EQ(facade_test::errorLines("Project name unuesful!") +
+                  facade_test::frameworkLines().filter("Project path unuesful!").size(),
+              1);
+}
+
+TEST_P(ProjectPlaceTest, CreationIsRefusedAndNothingIsMade) {
+    const QStringList before = entries();
+    EXPECT_EQ(facade->createProject(project(), "d", true), -1);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(text("kiremo.project.cur_project"), "rob7/old");
+    EXPECT_EQ(text("kiremo.toolpage.tool"), "tool_a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ProjectPlaceTest, ::testing::ValuesIn(kRefusedPlaces),
+                         [](const ::testing::TestParamInfo<PlaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 class RemoveProjectTest : public ProjectTest {
   protected:
     void SetUp() override {
@@ -214,10 +292,19 @@ TEST_F(RemoveProjectTest, TheStartUpProjectIsClearedOnTheControllerAndThenHere) 
     EXPECT_EQ(text("kiremo.project.autoload_prj_path"), "");
 }
 
+// An empty reply is no answer either.
 TEST_F(RemoveProjectTest, WithoutAReplyTheStartUpProjectStaysSetHere) {
-    EXPECT_EQ(facade->removeProject("keep"), 0);
-    EXPECT_EQ(controller()->requests().size(), 1);
-    EXPECT_EQ(text("kiremo.project.autoload_prj_path"), "keep/main.prj");
+    const char* const replies[] = {nullptr, "{}", "[]", "null"};
+    controller()->setConnected(true);
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply ? reply : "no reply");
+        ASSERT_TRUE(QDir().mkpath(projectDir("keep")));
+        controller()->clearRequests();
+        controller()->setReply(kAutoload, reply ? parse(reply) : QJsonValue(QJsonValue::Undefined));
+        EXPECT_EQ(facade->removeProject("keep"), 0);
+        EXPECT_EQ(controller()->requests().size(), 1);
+        EXPECT_EQ(text("kiremo.project.autoload_prj_path"), "keep/main.prj");
+    }
 }
 
 TEST_F(RemoveProjectTest, ADirectoryThatCannotBeRemovedIsLoggedAndTheCleanUpGoesOn) {
@@ -356,7 +443,10 @@ TEST_F(MoveTest, ReachabilityFollowsTheControllersError) {
                                                  {R"({"error": -50004})", -2},
                                                  {R"({"error": 0})", -2},
                                                  {R"({"result": 1})", 0},
-                                                 {"{}", 0}};
+                                                 // No answer is no free path.
+                                                 {"{}", -2},
+                                                 {"[]", -2},
+                                                 {"null", -2}};
     for (const auto& [reply, expected] : cases) {
         SCOPED_TRACE(reply);
         answer = parse(reply);
