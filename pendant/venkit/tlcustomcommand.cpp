@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace venkit {
 
 namespace {
@@ -14,6 +16,22 @@ bool isPointLikeKind(TlCustomFieldKind kind) {
 
 bool matchesWhole(const QRegularExpression& re, const QString& text) {
     return re.match(text).hasMatch();
+}
+
+// Line breaks and other control characters would split or end the program line.
+bool hasLineControl(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar ch) {
+        return ch != QLatin1Char('\t') &&
+               (ch.category() == QChar::Other_Control || ch == QChar::LineSeparator ||
+                ch == QChar::ParagraphSeparator);
+    });
+}
+
+// An assignment target as the line pattern reads it: identifier with up to three indices.
+bool isAssignTarget(const QString& text) {
+    static const QRegularExpression target(
+        QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_]*(?:\[\d+\]){0,3}$)"));
+    return matchesWhole(target, text);
 }
 
 }  // namespace
@@ -81,7 +99,13 @@ QString TlCustomCommandBuilder::buildLine(const TlCustomCommandSpec& description
         if (field.isDefaultArg() && value == field.defaultValue) {
             continue;
         }
+        if (!isWritableValue(value, field)) {
+            return QString();
+        }
         written << value;
+    }
+    if (!values.assignTarget.isEmpty() && !isAssignTarget(values.assignTarget)) {
+        return QString();
     }
     const QString statement = description.name + QLatin1Char('(') +
                               written.join(QStringLiteral(", ")) + QStringLiteral(");");
@@ -263,6 +287,23 @@ bool TlCustomCommandBuilder::tokenMatchesField(const QString& text, const TlCust
         default:
             return true;
     }
+}
+
+// A value must stay one argument: a text is plain, or one quoted string without inner quotes;
+// every other kind must read back as its kind.
+bool TlCustomCommandBuilder::isWritableValue(const QString& value, const TlCustomField& field) {
+    if (field.kind != TlCustomFieldKind::Text) {
+        return tokenMatchesField(value, field);
+    }
+    if (hasLineControl(value) || value.contains(QStringLiteral("//"))) {
+        return false;
+    }
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+        value.endsWith(QLatin1Char('"'))) {
+        return !value.mid(1, value.size() - 2).contains(QLatin1Char('"'));
+    }
+    static const QRegularExpression structural(QStringLiteral(R"([,;()\[\]{}"'])"));
+    return !value.contains(structural);
 }
 
 bool TlCustomCommandBuilder::canCompleteAssignment(const QList<TlCustomField>& fields,

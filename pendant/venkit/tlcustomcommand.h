@@ -77,6 +77,7 @@ class TlCustomCommandBuilder {
                                        bool afterOptionalsOnly);
     static QString normalizeArgumentToken(const QString& text);
     static bool tokenMatchesField(const QString& text, const TlCustomField& field);
+    static bool isWritableValue(const QString& value, const TlCustomField& field);
     static bool canCompleteAssignment(const QList<TlCustomField>& fields, const QStringList& tokens,
                                       int fieldIndex, int tokenIndex);
     static void splitAssignPrefix(const QString& line, bool allowAssign, QString& target,

@@ -306,7 +306,25 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"TargetWrittenEvenWithoutAllowAssign", "t", Values{{"A", "2"}, {"S", "Off"}},
                   "t = Cmd(2);"},
         BuildCase{"RequiredMissing", "t", Values{{"B", "5"}}, nullptr},
-        BuildCase{"RequiredBlank", "", Values{{"A", "   "}}, nullptr}),
+        BuildCase{"RequiredBlank", "", Values{{"A", "   "}}, nullptr},
+        // A value that would change the argument list or end the statement composes no line.
+        BuildCase{"TextWithSeparator", "", Values{{"A", "1"}, {"C", "a,b"}}, nullptr},
+        BuildCase{"TextClosingTheCall", "", Values{{"A", "1"}, {"C", "x), 9; //"}}, nullptr},
+        BuildCase{"TextWithSemicolon", "", Values{{"A", "1"}, {"C", "a;b"}}, nullptr},
+        BuildCase{"TextWithBracket", "", Values{{"A", "1"}, {"C", "f(x"}}, nullptr},
+        BuildCase{"TextWithIndexBracket", "", Values{{"A", "1"}, {"C", "a]"}}, nullptr},
+        BuildCase{"TextWithComment", "", Values{{"A", "1"}, {"C", "a // b"}}, nullptr},
+        BuildCase{"TextWithLineBreak", "", Values{{"A", "1"}, {"C", "a\nb"}}, nullptr},
+        BuildCase{"TextWithCarriageReturn", "", Values{{"A", "1"}, {"C", "a\rb"}}, nullptr},
+        BuildCase{"TextWithStrayQuote", "", Values{{"A", "1"}, {"C", "a\"b"}}, nullptr},
+        BuildCase{"TextWithApostrophe", "", Values{{"A", "1"}, {"C", "it's"}}, nullptr},
+        BuildCase{"QuotedTextWithInnerQuote", "", Values{{"A", "1"}, {"C", "\"a\"b\""}}, nullptr},
+        BuildCase{"QuotedTextIsOneArgument", "", Values{{"A", "1"}, {"C", "\"a, b\""}},
+                  "Cmd(1, \"a, b\");"},
+        BuildCase{"IntWithSeparator", "", Values{{"A", "1, 2"}}, nullptr},
+        BuildCase{"OnOffClosingTheCall", "", Values{{"A", "1"}, {"S", "On); x"}}, nullptr},
+        BuildCase{"TargetNotAnIdentifier", "t; x", Values{{"A", "1"}}, nullptr},
+        BuildCase{"TargetWithAssignment", "a = b", Values{{"A", "1"}}, nullptr}),
     [](const ::testing::TestParamInfo<BuildCase>& info) { return info.param.title; });
 
 struct RoundTripCase {
