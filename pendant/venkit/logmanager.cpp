@@ -8,6 +8,7 @@
 #include <QMessageLogger>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace venkit {
 
@@ -98,6 +99,50 @@ bool extractLogFileMeta(const QString& baseName, QString& base, QString& date, i
     return true;
 }
 
+// A file this manager may count and delete: named like a plugin log file and, in a root named
+// "venkit", inside a plugin's folder (the framework's own log lies in the root itself).
+bool isPluginLogFile(const QDir& root, const QFileInfo& info) {
+    QString base;
+    QString date;
+    int index = 0;
+    if (info.suffix() != QLatin1String("log") || info.completeBaseName() != info.baseName() ||
+        !extractLogFileMeta(info.baseName(), base, date, index)) {
+        return false;
+    }
+    return root.dirName() != QLatin1String("venkit") ||
+           QDir(info.absolutePath()) != QDir(root.absolutePath());
+}
+
+QList<QFileInfo> pluginLogFiles(const QDir& root) {
+    QList<QFileInfo> files;
+    QDirIterator it(root.absolutePath(), logNameFilter(), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (isPluginLogFile(root, it.fileInfo())) {
+            files << it.fileInfo();
+        }
+    }
+    return files;
+}
+
+// Deleting old logs mends only a full disk or a file-size limit; after a permission or path
+// error it would only lose logs.
+bool isSpaceFailure(int code) {
+#ifdef EDQUOT
+    if (code == EDQUOT) {
+        return true;
+    }
+#endif
+    return code == ENOSPC || code == EFBIG;
+}
+
+void warnNoCleanup(const QString& fileName) {
+    qWarning().noquote() << QStringLiteral(
+                                "[venkit-log-cleanup] not a space failure, no cleanup. file=%1")
+                                .arg(fileName);
+}
+
 void ensureDirectory(const QDir& dir) {
     if (!dir.exists()) {
         dir.mkpath(QStringLiteral("."));
@@ -120,6 +165,8 @@ QLog::QLog(const QString& colour, const QString& prefix, const QString& suffix)
 
 QLog::~QLog() {
     stream << kResetColour;
+    // In space mode QDebug would drop the line's final blank; the closing colour keeps its own.
+    stream.nospace();
 }
 
 QLog& QLog::space() {
@@ -155,14 +202,19 @@ FLog::FLog(const QString& prefix, const QString& suffix, const QString& pathBase
     if (fileName.isEmpty()) {
         return;
     }
-    if (!openFile()) {
+    int code = 0;
+    if (!openFile(code)) {
         qWarning().noquote() << QStringLiteral(
                                     "[venkit-log-cleanup] open log failed before cleanup. "
                                     "file=%1 error=%2")
                                     .arg(fileName, file.errorString());
+        if (!isSpaceFailure(code)) {
+            warnNoCleanup(fileName);
+            return;
+        }
         manager.recoverFromWriteFailure(pathBase);
         fileName = manager.getProperLogFileName(pathBase, ext);
-        if (!openFile()) {
+        if (!openFile(code)) {
             qWarning().noquote() << QStringLiteral(
                                         "[venkit-log-cleanup] open log failed after cleanup. "
                                         "file=%1 error=%2")
@@ -184,30 +236,44 @@ FLog::~FLog() {
         return;
     }
     // endl flushes the text stream into the file; no blank may follow it.
+    errno = 0;
     stream << Qt::endl;
     file.flush();
+    const int code = errno;
     const QFileDevice::FileError error = file.error();
     const QString errorText = file.errorString();
     const qint64 size = file.size();
     file.close();
     PluginLogFileManager& manager = PluginLogFileManager::instance();
     manager.updateFileSize(fileName, size);
-    if (error != QFileDevice::NoError) {
-        qWarning().noquote() << QStringLiteral(
-                                    "[venkit-log-cleanup] write log failed, trigger cleanup. "
-                                    "file=%1 error=%2")
-                                    .arg(fileName, errorText);
-        manager.recoverFromWriteFailure(pathBase);
+    if (error == QFileDevice::NoError) {
+        return;
     }
+    if (!isSpaceFailure(code)) {
+        warnNoCleanup(fileName);
+        return;
+    }
+    qWarning().noquote() << QStringLiteral(
+                                "[venkit-log-cleanup] write log failed, trigger cleanup. "
+                                "file=%1 error=%2")
+                                .arg(fileName, errorText);
+    manager.recoverFromWriteFailure(pathBase);
 }
 
-bool FLog::openFile() {
+// code: the system error of a failed open.
+bool FLog::openFile(int& code) {
+    code = 0;
     if (fileName.isEmpty()) {
         return false;
     }
     ensureDirectory(QFileInfo(fileName).dir());
     file.setFileName(fileName);
-    return file.open(QIODevice::Append);
+    errno = 0;
+    if (file.open(QIODevice::Append)) {
+        return true;
+    }
+    code = errno;
+    return false;
 }
 
 FLog& FLog::space() {
@@ -397,10 +463,8 @@ void PluginLogFileManager::initializeLogRoot(const QString& pathBase) {
 
 void PluginLogFileManager::rescanTotalLogSize(const QString& rootPath) {
     qint64 total = 0;
-    QDirIterator it(rootPath, logNameFilter(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
+    for (const QFileInfo& info : pluginLogFiles(QDir(rootPath))) {
+        total += info.size();
     }
     totalSize = total;
 }
@@ -411,13 +475,7 @@ void PluginLogFileManager::cleanupOldFiles(const QString& path, qint64 maxTotalB
     if (!root.exists()) {
         return;
     }
-    QList<QFileInfo> files;
-    QDirIterator it(root.absolutePath(), logNameFilter(), QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        files << it.fileInfo();
-    }
+    QList<QFileInfo> files = pluginLogFiles(root);
     std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
         const QDateTime timeA = a.lastModified();
         const QDateTime timeB = b.lastModified();

@@ -56,7 +56,7 @@ class FLog {
     }
 
   private:
-    bool openFile();
+    bool openFile(int& code);
 
     QFile file;
     QDebug stream;

@@ -58,7 +58,8 @@ TEST_F(LogLines, ConsoleLineIsOneColouredDebugMessage) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "\033[32m[D|03/15 14:02:07.125]LASER::FillWith12-1.5\033[0m");
     EXPECT_EQ(lines[0].category, "default");
-    EXPECT_EQ(lines[1].text, "\033[36m[I|t]<s>a 2 \033[0m");
+    // After space() the closing colour is followed by a blank too.
+    EXPECT_EQ(lines[1].text, "\033[36m[I|t]<s>a 2 \033[0m ");
 }
 
 TEST_F(LogLines, FileLineHasPrefixItemsAndNewline) {
@@ -260,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         return QString::fromLatin1(info.param.baseName).remove(QLatin1Char('_')).toStdString();
     });
 
-TEST_F(LogLines, UnopenableFileDropsTheFileLineButKeepsTheConsole) {
+// A path error is not mended by deleting logs: the line is lost, every old file stays.
+TEST_F(LogLines, UnopenableFileDropsTheFileLineButDeletesNothing) {
     const QString blocked = fileOf("Blocked", today(), 0);
     ASSERT_TRUE(QDir().mkpath(blocked));  // a directory where the file should be
     makeFile(fileOf("Old", "20200101", 0), 10, oldTime(1));
@@ -272,18 +274,36 @@ TEST_F(LogLines, UnopenableFileDropsTheFileLineButKeepsTheConsole) {
                                blocked + " error=")
                   .size(),
               1u);
-    EXPECT_EQ(
-        capture->containing("[venkit-log-cleanup] write failure, try to free old logs.").size(),
-        1u);
-    EXPECT_EQ(capture
-                  ->containing("[venkit-log-cleanup] open log failed after cleanup. file=" +
-                               blocked + " error=")
-                  .size(),
-              1u);
+    EXPECT_TRUE(
+        capture->containing("[venkit-log-cleanup] write failure, try to free old logs.").empty());
     EXPECT_EQ(capture->containing("[I|t]lost-in-file\033[0m").size(), 1u);
-    // The recovery frees the oldest file even though the folder is far below its limit.
-    EXPECT_FALSE(QFile::exists(fileOf("Old", "20200101", 0)));
+    EXPECT_TRUE(QFile::exists(fileOf("Old", "20200101", 0)));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
+}
+
+// Only the plugins' own log files count and go: not the framework's log in the root, nor files
+// whose names are no plugin log names.
+TEST_F(LogLines, CleanupCountsAndDeletesOnlyPluginLogFiles) {
+    const QStringList kept = {"./log/venkit/log_20200101.log", "./log/venkit/Notes/notes.log",
+                              "./log/venkit/Notes/Notes_20200101.old.log"};
+    makeFile(kept[0], 300 * kMiB, oldTime(1));
+    makeFile(kept[1], 10, oldTime(1));
+    makeFile(kept[2], 10, oldTime(1));
+    makeFile(fileOf("Old", "20200102", 0), 10, oldTime(2));
+    makeFile(fileOf("Old", "20200103", 0), 10, oldTime(3));
+
+    manager().recoverFromWriteFailure(pathBase("Old"));
+
+    for (const QString& path : kept) {
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(fileOf("Old", "20200102", 0)));
+    EXPECT_TRUE(QFile::exists(fileOf("Old", "20200103", 0)));
+    EXPECT_EQ(capture->containing("total=0.00MB").size(), 1u);
+
+    // The framework's 300 MiB are not booked against the limit either.
+    manager().updateFileSize(fileOf("Old", "20200103", 0), 10);
+    EXPECT_TRUE(QFile::exists(fileOf("Old", "20200103", 0)));
 }
 
 TEST_F(LogLines, WriteErrorIsReportedAndStartsRecovery) {
