@@ -122,8 +122,10 @@ TEST_F(JsonFileTest, NestingIsRefusedBeyondTheLimitAtItsPosition) {
     EXPECT_EQ(value["a"].asString(), std::string(300, '[') + "\"");
 
     EXPECT_FALSE(kc::parseJsonText("{\"a\":\n  " + nested(1001), value, error));
-    EXPECT_EQ(error, "* Line 2, Column " + std::to_string(2 + kc::MAX_JSON_DEPTH) +
-                         "\n  nested deeper than 256 levels");
+    EXPECT_EQ(error, "Line 2, Column " + std::to_string(2 + kc::MAX_JSON_DEPTH) +
+                         ": nested deeper than 256 levels");
+    EXPECT_FALSE(kc::parseJsonText("{\"a\": 1,\n \"b\" 2}", value, error));
+    EXPECT_EQ(error, "Line 2, Column 6: Missing ':' after object member name");
 
     const std::string path = kc::pathOf("mod", "deep", "json");
     writeText(path, nested(1001));

@@ -61,6 +61,25 @@ std::string position(const std::string& text, std::size_t offset) {
     return "Line " + std::to_string(line) + ", Column " + std::to_string(offset - lineStart + 1);
 }
 
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The parser's "* Line 1, Column 2\n  message\n" blocks as "Line 1, Column 2: message; ...".
+std::string oneLine(std::string errors) {
+    while (!errors.empty() && errors.back() == '\n')
+        errors.pop_back();
+    if (errors.rfind("* ", 0) == 0)
+        errors.erase(0, 2);
+    replaceAll(errors, "\n  ", ": ");
+    replaceAll(errors, "\n* ", "; ");
+    replaceAll(errors, "\n", " ");
+    return errors;
+}
+
 // Where a string or comment that starts at `i` ends (the index past it).
 std::size_t skipToken(const std::string& text, std::size_t i) {
     if (text[i] == '"') {
@@ -88,7 +107,7 @@ bool checkDepth(const std::string& text, std::string& error) {
         const char c = text[i];
         if (c == '[' || c == '{') {
             if (++depth > MAX_JSON_DEPTH) {
-                error = "* " + position(text, i) + "\n  nested deeper than " +
+                error = position(text, i) + ": nested deeper than " +
                         std::to_string(MAX_JSON_DEPTH) + " levels";
                 return false;
             }
@@ -145,8 +164,8 @@ bool parseJsonText(const std::string& text, Json::Value& value, std::string& err
     } catch (const Json::Exception& e) {
         error = e.what();
     }
-    while (!error.empty() && error.back() == '\n')
-        error.pop_back();
+    if (!parsed)
+        error = oneLine(error);
     return parsed;
 }
 

@@ -23,7 +23,8 @@ enum class FileRead { Read, Missing, Refused };
 FileRead readFileText(const std::string& path, std::string& text, std::string& error,
                       std::size_t limit = MAX_FILE_BYTES);
 
-// JSON text (comments allowed); false with the reason, which names the line and column.
+// JSON text (comments allowed); false with the reason on one line, which names the line and
+// column ("Line 2, Column 5: ...").
 bool parseJsonText(const std::string& text, Json::Value& value, std::string& error);
 
 }  // namespace kc
