@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "g3log/capture.h"
+#include "kc/file_text.h"
 #include "kc/json_file.h"
 
 namespace fs = std::filesystem;
@@ -12,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class JsonFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() /
                 ("lumvara_kc_" + std::to_string(::getpid()) + "_" +
@@ -66,8 +68,75 @@ TEST_F(JsonFileTest, MissingEmptyOrCorruptFilesReadAsNull) {
     EXPECT_TRUE(kc::readJson(path).isNull());
 }
 
+// Things found where a data file should be: read as missing, never waited on or read whole.
+TEST_F(JsonFileTest, OnlyRegularFilesUpToTheLimitAreRead) {
+    fs::create_directories(m_dir);
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
+        {"large",
+         [](const std::string& p) {
+             std::ofstream(p) << "[" << std::string(kc::MAX_FILE_BYTES, ' ') << "]";
+         },
+         "larger than 4 MiB"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (m_dir / c.name).string();
+        c.make(path);
+        g3::CapturedLog log;
+        EXPECT_TRUE(kc::readJson(path).isNull()) << c.name;
+        EXPECT_TRUE(
+            log.contains("kc::readJson " + path + " cannot be read: " + c.reason, g3::WARN.value))
+            << c.name;
+        std::string text;
+        std::string error;
+        EXPECT_EQ(kc::readFileText(path, text, error), kc::FileRead::Refused) << c.name;
+        EXPECT_EQ(error, c.reason);
+    }
+    std::string text;
+    std::string error;
+    EXPECT_EQ(kc::readFileText((m_dir / "none").string(), text, error), kc::FileRead::Missing);
+    writeText((m_dir / "small").string(), "12345");
+    EXPECT_EQ(kc::readFileText((m_dir / "small").string(), text, error, 5), kc::FileRead::Read);
+    EXPECT_EQ(text, "12345");
+    EXPECT_EQ(kc::readFileText((m_dir / "small").string(), text, error, 4), kc::FileRead::Refused);
+    EXPECT_EQ(error, "larger than 4 bytes");
+}
+
+TEST_F(JsonFileTest, NestingIsRefusedBeyondTheLimitAtItsPosition) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    Json::Value value;
+    std::string error;
+    EXPECT_TRUE(kc::parseJsonText(nested(kc::MAX_JSON_DEPTH), value, error)) << error;
+    // Brackets inside texts and comments do not count.
+    const std::string quoted = "{\"a\": \"" + std::string(300, '[') + "\\\"\"} // " +
+                               std::string(300, '{') + "\n/* " + std::string(300, '[') + " */";
+    EXPECT_TRUE(kc::parseJsonText(quoted, value, error)) << error;
+    EXPECT_EQ(value["a"].asString(), std::string(300, '[') + "\"");
+
+    EXPECT_FALSE(kc::parseJsonText("{\"a\":\n  " + nested(1001), value, error));
+    EXPECT_EQ(error, "Line 2, Column " + std::to_string(2 + kc::MAX_JSON_DEPTH) +
+                         ": nested deeper than 256 levels");
+    EXPECT_FALSE(kc::parseJsonText("{\"a\": 1,\n \"b\" 2}", value, error));
+    EXPECT_EQ(error, "Line 2, Column 6: Missing ':' after object member name");
+
+    const std::string path = kc::pathOf("mod", "deep", "json");
+    writeText(path, nested(1001));
+    g3::CapturedLog log;
+    EXPECT_TRUE(kc::readJson(path).isNull());
+    EXPECT_TRUE(log.contains("nested deeper than 256 levels", g3::WARN.value));
+}
+
 TEST_F(JsonFileTest, FailedWriteIsLoggedAndKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
     const std::string path = kc::pathOf("mod", "obj", "json");
     Json::Value old;
     old["v"] = 1;

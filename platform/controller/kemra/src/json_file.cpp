@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "g3log/g3log.h"
+#include "kc/file_text.h"
 
 namespace kc {
 namespace {
@@ -35,7 +34,8 @@ bool writeAll(int fd, const std::string& text) {
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -62,25 +62,17 @@ std::string pathOf(const std::string& module, const std::string& object, const s
 }
 
 Json::Value readJson(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Json::Value();
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    if (text.empty()) return Json::Value();
-
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-    } catch (const Json::Exception& e) {  // e.g. nesting deeper than the reader allows
-        errors = e.what();
+    std::string text;
+    std::string error;
+    const FileRead read = readFileText(path, text, error);
+    if (read == FileRead::Refused) {
+        LOG(WARN) << "kc::readJson " << path << " cannot be read: " << error;
     }
-    if (!parsed) {
-        LOG(WARN) << "kc::readJson " << path << " is not valid JSON: " << errors;
+    if (read != FileRead::Read || text.empty())
+        return Json::Value();
+    Json::Value value;
+    if (!parseJsonText(text, value, error)) {
+        LOG(WARN) << "kc::readJson " << path << " is not valid JSON: " << error;
         return Json::Value();
     }
     return value;
@@ -90,7 +82,8 @@ bool writeJson(const std::string& path, const Json::Value& value) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
     if (ec) {
         LOG(ERROR) << "kc::writeJson " << path << " cannot create folder: " << ec.message();
         return false;

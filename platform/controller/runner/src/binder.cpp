@@ -207,7 +207,8 @@ bool Binder::bindName(const Expression& expression, const ArgTypeAPI& param,
     return false;
 }
 
-bool Binder::point(const Expression& expression, PointAPI& result, std::string& error) const {
+bool Binder::point(const Expression& expression, PointAPI& result, std::string& error,
+                   int depth) const {
     if (expression.kind == Expression::Kind::Name) {
         const PointAPI* p = lookup(m_data.points, expression.name);
         if (!p)
@@ -228,8 +229,13 @@ bool Binder::point(const Expression& expression, PointAPI& result, std::string& 
                 (offs ? " takes a point and 3 numbers" : " takes a point and 3 or 6 numbers");
         return false;
     }
+    if (depth == MAX_EXPRESSION_DEPTH) {
+        error = "points nested deeper than " + std::to_string(MAX_EXPRESSION_DEPTH) + " levels";
+        return false;
+    }
     std::vector<double> n;
-    if (!point(expression.args[0], result, error) || !numbersOf(expression, 1, n, error)) {
+    if (!point(expression.args[0], result, error, depth + 1) ||
+        !numbersOf(expression, 1, n, error)) {
         return false;
     }
     const geometry::Frame frame = geometry::toFrame(result.pose);
@@ -239,6 +245,10 @@ bool Binder::point(const Expression& expression, PointAPI& result, std::string& 
     if (reltool && count == 7) {
         result.pose.orientation = geometry::normalized(
             geometry::multiply(frame.orientation, geometry::fromEulerDegrees(n[3], n[4], n[5])));
+    }
+    if (!withinReach(result.pose.position)) {
+        error = expression.source + " lies beyond " + reachText();
+        return false;
     }
     return true;
 }

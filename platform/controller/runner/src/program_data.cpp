@@ -1,6 +1,9 @@
 #include "runner/program_data.h"
 
-#include "kc/json_file.h"
+#include <algorithm>
+#include <cmath>
+
+#include "kc/file_text.h"
 #include "tarnel_api/motion_cmd.h"
 
 namespace runner {
@@ -20,6 +23,18 @@ bool numbers(const Json::Value& value, size_t min, size_t max, std::vector<doubl
     return true;
 }
 
+// Up to out.size() whole numbers in the int range.
+bool integers(const Json::Value& value, std::array<int, 8>& out) {
+    if (!value.isArray() || value.size() > out.size())
+        return false;
+    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+        if (!value[i].isInt())
+            return false;
+        out[i] = value[i].asInt();
+    }
+    return true;
+}
+
 bool readPose(const Json::Value& value, PoseAPI& pose, std::string& error) {
     std::vector<double> n;
     if (!value.isObject() || !numbers(value["trans"], 3, 3, n)) {
@@ -27,6 +42,10 @@ bool readPose(const Json::Value& value, PoseAPI& pose, std::string& error) {
         return false;
     }
     pose.position = {n[0], n[1], n[2]};
+    if (!withinReach(pose.position)) {
+        error = "\"trans\" lies beyond " + reachText();
+        return false;
+    }
     pose.orientation = {1.0, 0.0, 0.0, 0.0};
     if (value.isMember("rot")) {
         if (!numbers(value["rot"], 4, 4, n)) {
@@ -109,6 +128,16 @@ bool readSection(const Json::Value& document, const char* section, std::map<std:
 
 }  // namespace
 
+bool withinReach(const std::array<double, 3>& position) {
+    return std::all_of(position.begin(), position.end(), [](double v) {
+        return std::isfinite(v) && std::fabs(v) <= MAX_COORDINATE_MM;
+    });
+}
+
+std::string reachText() {
+    return "\u00b1" + std::to_string(static_cast<long>(MAX_COORDINATE_MM)) + " mm";
+}
+
 ProgramData ProgramData::builtIn() {
     ProgramData data;
     for (int v : {5,   10,  20,  30,   40,   50,   60,   80,   100,  150,  200,  300, 400,
@@ -134,12 +163,10 @@ bool readPoint(const Json::Value& value, PointAPI& point, std::string& error) {
         return false;
     std::vector<double> n;
     if (value.isMember("conf")) {
-        if (!numbers(value["conf"], 0, 8, n)) {
-            error = "\"conf\" must hold up to 8 numbers";
+        if (!integers(value["conf"], point.confdata)) {
+            error = "\"conf\" must hold up to 8 integers";
             return false;
         }
-        for (size_t i = 0; i < n.size(); ++i)
-            point.confdata[i] = static_cast<int>(n[i]);
     }
     if (value.isMember("external") && !numbers(value["external"], 0, 12, point.ext)) {
         error = "\"external\" must hold up to 12 numbers";
@@ -169,9 +196,20 @@ bool readProgramData(const Json::Value& document, ProgramData& data, std::string
 }
 
 bool readProgramDataFile(const std::string& path, ProgramData& data, std::string& error) {
-    const Json::Value document = kc::readJson(path);
-    if (document.isNull()) {
-        error = "cannot read the data file (missing, empty or not JSON)";
+    std::string text;
+    switch (kc::readFileText(path, text, error)) {
+        case kc::FileRead::Read:
+            break;
+        case kc::FileRead::Missing:
+            error = "no such file";
+            return false;
+        case kc::FileRead::Refused:
+            error = "cannot read the data file: " + error;
+            return false;
+    }
+    Json::Value document;
+    if (!kc::parseJsonText(text, document, error)) {
+        error = "not valid JSON: " + error;
         return false;
     }
     return readProgramData(document, data, error);

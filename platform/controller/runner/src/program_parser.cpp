@@ -1,9 +1,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "kc/file_text.h"
 #include "runner/program.h"
 
 namespace runner {
@@ -117,7 +117,13 @@ class Reader {
             return true;
         }
         e.kind = Expression::Kind::Call;
-        return arguments(e.args, ')');
+        if (m_depth == MAX_EXPRESSION_DEPTH)
+            return fail("calls nested deeper than " + std::to_string(MAX_EXPRESSION_DEPTH) +
+                        " levels");
+        ++m_depth;
+        const bool read = arguments(e.args, ')');
+        --m_depth;
+        return read;
     }
     bool number(Expression& e) {
         const char* begin = m_text.c_str() + m_pos;
@@ -136,6 +142,7 @@ class Reader {
 
     const std::string& m_text;
     size_t m_pos = 0;
+    int m_depth = 0;  // calls open around the position
     std::string m_error;
 };
 
@@ -296,12 +303,15 @@ const Routine* Program::mainRoutine() const {
 
 bool parseProgramText(const std::string& path, const std::string& text, Program& program,
                       std::vector<Diagnostic>& diagnostics) {
+    static const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    const size_t skip =
+        text.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0 ? BYTE_ORDER_MARK.size() : 0;
     program = Program();
     program.path = path;
     program.name = programName(path);
     const size_t before = diagnostics.size();
     ProgramReader reader(path, program, diagnostics);
-    std::istringstream in(text);
+    std::istringstream in(text.substr(skip));
     std::string raw;
     int number = 0;
     while (std::getline(in, raw))
@@ -312,14 +322,26 @@ bool parseProgramText(const std::string& path, const std::string& text, Program&
 
 bool parseProgramFile(const std::string& path, Program& program,
                       std::vector<Diagnostic>& diagnostics) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        diagnostics.push_back({path, 0, "cannot read the program file"});
+    std::string text;
+    if (!readProgramFile(path, text, diagnostics))
         return false;
+    return parseProgramText(path, text, program, diagnostics);
+}
+
+bool readProgramFile(const std::string& path, std::string& text,
+                     std::vector<Diagnostic>& diagnostics) {
+    std::string error;
+    switch (kc::readFileText(path, text, error, MAX_PROGRAM_BYTES)) {
+        case kc::FileRead::Read:
+            return true;
+        case kc::FileRead::Missing:
+            error = "no such file";
+            break;
+        case kc::FileRead::Refused:
+            break;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseProgramText(path, text.str(), program, diagnostics);
+    diagnostics.push_back({path, 0, "cannot read the program file: " + error});
+    return false;
 }
 
 }  // namespace runner

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <filesystem>
 
 #include "g3log/g3log.h"
 #include "kemra/fobj.h"
@@ -43,27 +43,37 @@ struct CheckedCommand {
     std::vector<std::string> args;
 };
 
-void collectCalls(const std::vector<Expression>& args, int line, std::vector<CheckedCommand>& out) {
+// False when calls are nested deeper than MAX_EXPRESSION_DEPTH (`depth`: the calls around).
+bool collectCalls(const std::vector<Expression>& args, int line, std::vector<CheckedCommand>& out,
+                  int depth = 0) {
     for (const Expression& e : args) {
         if (e.kind != Expression::Kind::Call)
             continue;
-        collectCalls(e.args, line, out);
+        if (depth == MAX_EXPRESSION_DEPTH || !collectCalls(e.args, line, out, depth + 1))
+            return false;
         out.push_back({line, e.name, texts(e.args)});
     }
+    return true;
 }
 
-// Every command of the program in the order the checker sees them.
-std::vector<CheckedCommand> commandsOf(const Program& program) {
-    std::vector<CheckedCommand> commands;
+// Every command of the program in the order the checker sees them; false with a diagnostic
+// when a line nests its calls too deep.
+bool commandsOf(const Program& program, std::vector<CheckedCommand>& commands,
+                std::vector<Diagnostic>& diagnostics) {
     for (const Routine& routine : program.routines) {
         commands.push_back({routine.line, "PROC", {routine.name}});
         for (const Statement& s : routine.statements) {
-            collectCalls(s.args, s.line, commands);
+            if (!collectCalls(s.args, s.line, commands)) {
+                diagnostics.push_back({program.path, s.line,
+                                       "calls nested deeper than " +
+                                           std::to_string(MAX_EXPRESSION_DEPTH) + " levels"});
+                return false;
+            }
             commands.push_back({s.line, s.name, texts(s.args)});
         }
         commands.push_back({routine.endLine, "ENDPROC", {}});
     }
-    return commands;
+    return true;
 }
 
 CommandCheckFn checker(const std::string& module, std::string& error) {
@@ -85,10 +95,13 @@ bool runChecker(const Program& program, const RunnerOptions& options, bool toMai
     }
     if (!check)
         return true;
+    std::vector<CheckedCommand> commands;
+    if (!commandsOf(program, commands, diagnostics))
+        return false;
     std::string out;
     if (toMain)
         check(hashOf(program, 0, "pptomain"), "pptomain", {}, options.taskName, 0, out);
-    for (const CheckedCommand& c : commandsOf(program)) {
+    for (const CheckedCommand& c : commands) {
         if (!check(hashOf(program, c.line, c.command), c.command, c.args, options.taskName, 0,
                    out)) {
             diagnostics.push_back(
@@ -110,8 +123,14 @@ std::string resultText(int result) {
     }
 }
 
+// Without opening it: a FIFO would block the open.
 bool fileExists(const std::string& path) {
-    return std::ifstream(path).good();
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool namesUnknownPoint(const Diagnostic& diagnostic) {
+    return diagnostic.message.find(": unknown point ") != std::string::npos;
 }
 
 std::string besideData(const std::string& program) {
@@ -168,25 +187,30 @@ ProgramRunner::~ProgramRunner() {
 bool ProgramRunner::load(const std::string& path, const std::string& dataPath) {
     ProgramData data = ProgramData::builtIn();
     const std::string dataFile = dataPath.empty() ? besideData(path) : dataPath;
+    const bool dataMissing = dataPath.empty() && !fileExists(dataFile);
     std::string error;
-    if ((!dataPath.empty() || fileExists(dataFile)) &&
-        !readProgramDataFile(dataFile, data, error)) {
+    if (!dataMissing && !readProgramDataFile(dataFile, data, error)) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_diagnostics = {{dataFile, 0, error}};
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    std::vector<Diagnostic> diagnostics;
+    if (!readProgramFile(path, text, diagnostics)) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_diagnostics = {{path, 0, "cannot read the program file"}};
+        m_diagnostics = diagnostics;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return loadText(path, text, data);
+    return loadProgram(path, text, data, dataMissing ? dataFile : std::string());
 }
 
 bool ProgramRunner::loadText(const std::string& path, const std::string& text,
                              const ProgramData& data) {
+    return loadProgram(path, text, data, {});
+}
+
+bool ProgramRunner::loadProgram(const std::string& path, const std::string& text,
+                                const ProgramData& data, const std::string& missingData) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const bool idle = m_state == RunState::Empty || m_state == RunState::Ready;
@@ -196,7 +220,9 @@ bool ProgramRunner::loadText(const std::string& path, const std::string& text,
     }
     Program program;
     std::vector<Diagnostic> diagnostics;
-    if (parseProgramText(path, text, program, diagnostics)) {
+    if (parseProgramText(path, text, program, diagnostics) && !program.routine("main")) {
+        diagnostics.push_back({path, 0, "no routine main (PROC main), where a run starts"});
+    } else if (diagnostics.empty()) {
         const Binder binder(data, m_options.recipes);
         for (const Routine& routine : program.routines) {
             for (const Statement& s : routine.statements) {
@@ -213,6 +239,11 @@ bool ProgramRunner::loadText(const std::string& path, const std::string& text,
     }
     if (diagnostics.empty())
         runChecker(program, m_options, true, diagnostics);
+    // The program's points come from that file: its absence is the first thing to mend.
+    if (!missingData.empty() &&
+        std::any_of(diagnostics.begin(), diagnostics.end(), namesUnknownPoint)) {
+        diagnostics.insert(diagnostics.begin(), {missingData, 0, "no points file (no such file)"});
+    }
     for (const Diagnostic& d : diagnostics)
         LOG(ERROR) << "program refused: " << d.text();
 

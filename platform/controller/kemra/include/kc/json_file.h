@@ -16,7 +16,8 @@ std::string moduleRoot();
 std::string pathOf(const std::string& module, const std::string& object, const std::string& ext,
                    const std::string& base = "./module");
 
-// The parsed file; a null value when it is missing, empty or not valid JSON.
+// The parsed file; a null value when it is missing, empty or not valid JSON, or is no regular
+// file of at most MAX_FILE_BYTES (kc/file_text.h); all but a missing file are logged.
 Json::Value readJson(const std::string& path);
 
 // Replaces the file atomically (temporary file in the same folder, flushed, then renamed),

@@ -37,8 +37,9 @@ class Binder {
                  tarnel_api::tl_cmd::SymbolVarBaseAPI& value, std::string& error) const;
     bool bindName(const Expression& expression, const tarnel_api::tl_cmd::ArgTypeAPI& param,
                   tarnel_api::tl_cmd::SymbolVarBaseAPI& value, std::string& error) const;
+    // `depth`: the point expressions around this one.
     bool point(const Expression& expression, tarnel_api::const_data::pose::PointAPI& point,
-               std::string& error) const;
+               std::string& error, int depth = 0) const;
     bool checkRecipe(const Statement& statement, size_t index, const std::string& value,
                      std::string& error) const;
 

@@ -5,10 +5,17 @@
 //     LsMoveL(Offs(p3, 0, 0, 10), NULL, z50, tool0, wobj0);
 // "//" starts a comment outside a text; blank lines are allowed.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace runner {
+
+// Calls nested deeper than this in one argument are refused: every level is read, bound and
+// checked by recursion.
+inline constexpr int MAX_EXPRESSION_DEPTH = 64;
+// A larger program file is refused.
+inline constexpr std::size_t MAX_PROGRAM_BYTES = std::size_t{16} << 20;
 
 // A problem of a program, at a line of a file (line 0: the file as a whole).
 struct Diagnostic {
@@ -57,10 +64,15 @@ struct Program {
     const Routine* mainRoutine() const;
 };
 
-// Reads a program; false (with at least one diagnostic) when any line cannot be read.
+// Reads a program (a leading UTF-8 byte-order mark is skipped); false (with at least one
+// diagnostic) when any line cannot be read.
 bool parseProgramText(const std::string& path, const std::string& text, Program& program,
                       std::vector<Diagnostic>& diagnostics);
 bool parseProgramFile(const std::string& path, Program& program,
                       std::vector<Diagnostic>& diagnostics);
+// The text of a program file (a regular file of at most MAX_PROGRAM_BYTES); false with a
+// diagnostic.
+bool readProgramFile(const std::string& path, std::string& text,
+                     std::vector<Diagnostic>& diagnostics);
 
 }  // namespace runner

@@ -9,16 +9,27 @@
 //    "zones":  {"z3": 3}                    (mm, or {"path": mm, "orientation": mm})
 //    "tools":  {"torch": {"trans": [...], "rot": [...], "mass": 1.2, "cog": [...]}},
 //    "wobjs":  {"table": {"uframe": {"trans": [...], "rot": [...]}, "oframe": {...}}}}
-// Positions in mm; "rot" defaults to no rotation.
+// Positions in mm, each coordinate within ±MAX_COORDINATE_MM; "rot" defaults to no rotation;
+// "conf" holds integers.
 
 #include <json/json.h>
 
+#include <array>
 #include <map>
 #include <string>
 
 #include "tarnel_api/pose.h"
 
 namespace runner {
+
+// Farther positions are refused: 100 m is far beyond any cell, and a move that far would not
+// end in any useful time.
+inline constexpr double MAX_COORDINATE_MM = 100000.0;
+
+// Every coordinate finite and within ±MAX_COORDINATE_MM.
+bool withinReach(const std::array<double, 3>& position);
+// The bound, for messages: "±100000 mm".
+std::string reachText();
 
 struct ProgramData {
     std::map<std::string, tarnel_api::const_data::pose::PointAPI> points;
@@ -33,6 +44,7 @@ struct ProgramData {
 // Adds the document's values to `data`; false with the reason (naming the value) when the
 // document is not a data document.
 bool readProgramData(const Json::Value& document, ProgramData& data, std::string& error);
+// The file is a regular file of at most kc::MAX_FILE_BYTES.
 bool readProgramDataFile(const std::string& path, ProgramData& data, std::string& error);
 
 // A point from its JSON form (see above); false with the reason.

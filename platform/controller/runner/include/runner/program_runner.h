@@ -71,7 +71,8 @@ class ProgramRunner {
     ProgramRunner& operator=(const ProgramRunner&) = delete;
 
     // Reads, binds and checks the program; its data from `dataPath`, else from the file beside
-    // the program with the extension ".json" when there is one. False with diagnostics.
+    // the program with the extension ".json" when there is one. False with diagnostics; a
+    // program without a routine main is refused.
     bool load(const std::string& path, const std::string& dataPath = "");
     bool loadText(const std::string& path, const std::string& text, const ProgramData& data);
     std::vector<Diagnostic> diagnostics() const;
@@ -125,6 +126,10 @@ class ProgramRunner {
     };
     enum class Outcome { Next, Interrupted, Failed };
 
+    // `missingData`: the program's data file when it is missing (it is named first when a point
+    // is unknown).
+    bool loadProgram(const std::string& path, const std::string& text, const ProgramData& data,
+                     const std::string& missingData);
     bool enqueue(Pending pending, std::initializer_list<RunState> allowed);
     void taskMain();
     void handle(std::unique_lock<std::mutex>& lock, const Pending& pending);
