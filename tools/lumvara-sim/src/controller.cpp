@@ -28,8 +28,7 @@ std::vector<runner::RecipeRule> recipeRules() {
 }  // namespace
 
 bool Controller::boot(const ControllerSetup& setup, std::string& error) {
-    bool created = false;
-    if (!prepareDataDir(setup.dataDir, created, error)) {
+    if (!prepareDataDir(setup.dataDir, error)) {
         return false;
     }
     kc::setModuleRoot(setup.dataDir);
@@ -44,31 +43,28 @@ bool Controller::boot(const ControllerSetup& setup, std::string& error) {
         error = setup.plugin + ": " + error;
         return false;
     }
-    if (created) {
-        writeDefaults();
-    }
+    // Also after a first start that was cut short, or a file moved aside at start-up.
+    writeDefaults();
     return true;
 }
 
-bool Controller::prepareDataDir(const std::string& dir, bool& created, std::string& error) {
+bool Controller::prepareDataDir(const std::string& dir, std::string& error) {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
         if (!fs::is_directory(dir, ec)) {
             error = dir + ": not a folder";
             return false;
         }
-        created = false;
         return true;
     }
     if (!fs::create_directories(dir, ec)) {
         error = dir + ": cannot create the data folder (" + ec.message() + ")";
         return false;
     }
-    created = true;
     return true;
 }
 
-// A new data folder shows every configuration file with its default value.
+// The data folder shows every configuration file, with its default value until it is saved.
 void Controller::writeDefaults() {
     kemra::Module* module = kemra::entry::module(DATA_MODULE);
     if (!module) {

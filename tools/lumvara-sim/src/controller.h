@@ -19,13 +19,14 @@ class Controller {
   public:
     Controller() = default;
 
-    // Data folder (created with the defaults when new), board, plugin; false with the reason.
+    // Data folder (created when new; every configuration file it lacks is written with its
+    // default), board, plugin; false with the reason.
     bool boot(const ControllerSetup& setup, std::string& error);
 
     runner::Runtime& runtime() { return *m_runtime; }
 
   private:
-    bool prepareDataDir(const std::string& dir, bool& created, std::string& error);
+    bool prepareDataDir(const std::string& dir, std::string& error);
     static void writeDefaults();
 
     std::unique_ptr<runner::Runtime> m_runtime;

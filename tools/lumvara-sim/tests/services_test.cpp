@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "sim_fixture.h"
 
@@ -99,6 +103,33 @@ TEST_F(Services, ANewDataFolderHoldsEveryDefaultAndCannotWeld) {
     EXPECT_EQ(weld.summary()["end"].asString(), "refused");
     ASSERT_FALSE(weld.ofKind("diagnostic").empty());
     EXPECT_NE(weld.ofKind("diagnostic")[0]["text"].asString().find("LsData1"), std::string::npos);
+}
+
+// A start cut short leaves files missing and write temporaries behind: the next start writes
+// the missing files and removes the temporaries, and keeps the files that were there.
+TEST_F(Services, AStartCutShortIsCompletedByTheNextStart) {
+    ASSERT_EQ(call("Lumvara.get_virtual_welding").exitCode, 0);
+    const std::string folder = data() + "/laser_weld_data/";
+    std::filesystem::remove(folder + "weld_io_config.json");
+    std::filesystem::remove(folder + "weld_param_match.json");
+    for (const char* leftover :
+         {"weld_setting_config.json.tmpA1b2C3", "weld_io_config.json.tmpZZZZZZ"})
+        std::ofstream(folder + leftover) << "{\"half";
+    std::ofstream(folder + "notes.json.tmp") << "not ours";
+
+    ASSERT_EQ(call("Lumvara.set_virtual_welding", true).exitCode, 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "laser_weld_data.virtual_welding_status.json",
+                  "laser_weld_data.weld_redlight_status.json", "notes.json.tmp",
+                  "weld_curve_config.json", "weld_io_config.json", "weld_monitor_data.json",
+                  "weld_param_config.json", "weld_param_match.json", "weld_setting_config.json"}));
+    EXPECT_EQ(savedFile("weld_io_config")["laser_enable_port"].asString(), "DO_1");
+    EXPECT_TRUE(savedFile("laser_weld_data.virtual_welding_status").asBool());
 }
 
 TEST_F(Services, ARefusedCallExitsWithOneAndShowsItsAnswer) {

@@ -13,6 +13,7 @@
 #include "module/lumvex_data_module.h"
 #include "module/lumvex_data_services.h"
 #include "module/weld_data_access.h"
+#include "module/weld_data_ranges.h"
 #include "tarnel_api/io.h"
 #include "tarnel_api/user_log.h"
 
@@ -24,6 +25,7 @@ using tarnel_api::user_log::ReportUserLogAPI;
 constexpr int USER_LOG_BAD_REGISTER = 1003101;
 constexpr int USER_LOG_WIRE_FEEDER_UNSUPPORTED = 1002302;
 constexpr int USER_LOG_CURVES_INCOMPLETE = 1005101;
+constexpr int USER_LOG_CONFIGURATION_FAILED = 1003001;
 constexpr int REGISTER_TYPE = 2;
 
 kemra::JsonRef payloadOf(const Json::Value& request, const char* service) {
@@ -49,21 +51,28 @@ void logDeserializeError(const char* service) {
 using IoConfig = LaserWeldIOConfig;
 
 struct RegisterCheck {
+    const char* name;
     int IoConfig::*type;
     std::string IoConfig::*port;
+    int IoConfig::*bias;
     bool IoConfig::*enabled;  // null: always checked
     const char* kind;
-    bool writable;
+    bool writable;  // the outputs
 };
 
-#define LW_REGISTER_CHECK(ch, kind, writable) \
-    { &IoConfig::ch##_type, &IoConfig::ch##_port, &IoConfig::ch##_enabled, kind, writable }
+// clang-format off
+#define LW_REGISTER_CHECK(ch, kind, writable)                                                 \
+    {#ch, &IoConfig::ch##_type, &IoConfig::ch##_port, &IoConfig::ch##_bias,                  \
+     &IoConfig::ch##_enabled, kind, writable}
+// clang-format on
 
 // In the order they are checked.
 const RegisterCheck REGISTER_CHECKS[] = {
-    {&IoConfig::laser_enable_type, &IoConfig::laser_enable_port, nullptr, "DO", true},
+    {"laser_enable", &IoConfig::laser_enable_type, &IoConfig::laser_enable_port,
+     &IoConfig::laser_enable_bias, nullptr, "DO", true},
     LW_REGISTER_CHECK(red_light, "DO", true),
-    {&IoConfig::gas_protect_type, &IoConfig::gas_protect_port, nullptr, "DO", true},
+    {"gas_protect", &IoConfig::gas_protect_type, &IoConfig::gas_protect_port,
+     &IoConfig::gas_protect_bias, nullptr, "DO", true},
     LW_REGISTER_CHECK(wire_feed, "DO", true),
     LW_REGISTER_CHECK(retract_direction, "DO", true),
     LW_REGISTER_CHECK(manual_wire_feed, "DO", true),
@@ -102,6 +111,40 @@ bool registersValid(const IoConfig& io) {
     return valid;
 }
 
+bool channelUsed(const IoConfig& io, const RegisterCheck& channel) {
+    return !channel.enabled || io.*channel.enabled;
+}
+
+// A signal serves one output only: the same port and type (and, for a register, the same
+// index) on two used outputs would drive both. Every used output needs a port.
+bool outputsApart(const IoConfig& io) {
+    std::map<std::string, const char*> taken;
+    for (const RegisterCheck& output : REGISTER_CHECKS) {
+        if (!output.writable || !channelUsed(io, output))
+            continue;
+        const std::string& port = io.*output.port;
+        std::string why;
+        if (port.empty()) {
+            why = std::string(output.name) + " has no port";
+        } else {
+            const int type = io.*output.type;
+            std::string key = port + "_" + std::to_string(type);
+            if (type == REGISTER_TYPE)
+                key += "_" + std::to_string(io.*output.bias);
+            const auto [it, added] = taken.emplace(key, output.name);
+            if (!added)
+                why = "port " + port + " serves " + it->second + " and " + output.name;
+        }
+        if (!why.empty()) {
+            LOG(WARN) << "LaserWeldDataModule weld_io_config " << why;
+            ReportUserLogAPI(USER_LOG_CONFIGURATION_FAILED, "1003001.Set",
+                             "weld_io_config: " + why);
+            return false;
+        }
+    }
+    return true;
+}
+
 tarnel_api::io::Analog& registerAccess() {
     static tarnel_api::io::Analog analog;
     return analog;
@@ -117,12 +160,16 @@ Json::Value updateCurve(const Json::Value& request, const char* service, CurveUp
     auto object = objectToWrite<LaserWeldCurve>(WELD_CURVE_CONFIG);
     if (!object)
         return answer(RET_NO_OBJECT);
+    if (!ranges::curveInRange(service, payloadOf(request, service)))
+        return answer(RET_UNREADABLE);
     const kemra::JsonRef in(request);
+    const LaserWeldCurve before = object->get();
     if (!data::replaceIfRead(*object, [&](LaserWeldCurve& curve) { return (curve.*update)(in); })) {
         logDeserializeError(service);
         return answer(RET_UNREADABLE);
     }
-    object->trigger(kemra::EVENT_VALUE_CHANGED);
+    if (!data::saveOrRestore(*object, before))
+        return answer(RET_NOT_SAVED);
     return answer(success);
 }
 
@@ -154,23 +201,27 @@ bool wireFeederAllowsWelding(const LaserWeldSettingConfig& settings) {
 
 Json::Value setWeldSettingConfig(const Json::Value& request) {
     logReceive(request);
+    const kemra::JsonRef payload = payloadOf(request, "set_weld_setting_config");
     LaserWeldSettingConfig settings;
-    if (!settings.deserialize(payloadOf(request, "set_weld_setting_config"))) {
+    if (!ranges::settingsInRange(payload) || !settings.deserialize(payload)) {
         LOG(INFO) << "LaserWeldDataModule deserialize error";
         return answer(RET_UNREADABLE);
     }
     auto object = objectToWrite<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
     if (!object)
         return answer(RET_NO_OBJECT);
+    const LaserWeldSettingConfig before = object->get();
     data::storeSettingsKeepingMainSwitch(*object, settings);
-    object->trigger(kemra::EVENT_VALUE_CHANGED);
+    if (!data::saveOrRestore(*object, before))
+        return answer(RET_NOT_SAVED);
     return answer(RET_OK);
 }
 
 Json::Value setWeldIoConfig(const Json::Value& request) {
     logReceive(request);
+    const kemra::JsonRef payload = payloadOf(request, "set_weld_io_config");
     IoConfig io;
-    if (!io.deserialize(payloadOf(request, "set_weld_io_config"))) {
+    if (!ranges::ioConfigInRange(payload) || !io.deserialize(payload)) {
         logDeserializeError("set_weld_io_config");
         return answer(RET_UNREADABLE);
     }
@@ -182,8 +233,10 @@ Json::Value setWeldIoConfig(const Json::Value& request) {
                      "failed";
         return answer(RET_BAD_REGISTER);
     }
+    const IoConfig before = object->get();
     object->set(io);
-    object->trigger(kemra::EVENT_VALUE_CHANGED);
+    if (!data::saveOrRestore(*object, before))
+        return answer(RET_NOT_SAVED);
     // The machines pick the new assignment up before the pendant goes on.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     return answer(RET_OK);
@@ -248,12 +301,16 @@ Json::Value setWeldParamListConfig(const Json::Value& request) {
     if (!object)
         return answer(RET_NO_OBJECT);
     const kemra::JsonRef in(request);
+    if (!ranges::processSetsInRange(in.at("set_weld_param_list_config")))
+        return answer(RET_UNREADABLE);
+    const LaserWeldParameters before = object->get();
     if (!data::replaceIfRead(*object,
                              [&](LaserWeldParameters& sets) { return sets.fromCommand(in); })) {
         logDeserializeError("set_weld_param_list_config");
         return answer(RET_UNREADABLE);
     }
-    object->trigger(kemra::EVENT_VALUE_CHANGED);
+    if (!data::saveOrRestore(*object, before))
+        return answer(RET_NOT_SAVED);
     return answer("0");
 }
 
@@ -263,12 +320,16 @@ Json::Value setWeldParamMatchConfig(const Json::Value& request) {
     auto object = objectToWrite<LaserWeldParamMatch>(WELD_PARAM_MATCH);
     if (!object)
         return answer(RET_NO_OBJECT);
+    if (!ranges::matchTablesInRange(payload))
+        return answer(RET_UNREADABLE);
+    const LaserWeldParamMatch before = object->get();
     if (!data::replaceIfRead(
             *object, [&](LaserWeldParamMatch& tables) { return tables.deserialize(payload); })) {
         logDeserializeError("set_weld_param_match_config");
         return answer(RET_UNREADABLE);
     }
-    object->trigger(kemra::EVENT_VALUE_CHANGED);
+    if (!data::saveOrRestore(*object, before))
+        return answer(RET_NOT_SAVED);
     return answer(RET_OK);
 }
 
@@ -302,24 +363,46 @@ bool LaserWeldDataModule::setMainEnable(const Json::Value& request) {
     const std::string text = payload.isString() ? payload.asString() : std::string();
     const bool enable = text == "TRUE";
     // Switching the function off is always allowed: the checks guard only switching it on.
-    if (enable && !CheckWeldCurveSave()) {
+    if (enable && !mainSwitchMayGoOn())
+        return false;
+    if (!kemra::d(laserweld::WELD_SETTING_CONFIG)) {
+        LOG(INFO) << "LaserWeldDataModule " << laserweld::WELD_SETTING_CONFIG << " is null";
+        return false;
+    }
+    LOG(INFO) << "LASERWELD::" << __FILE__ << ":" << __LINE__
+              << " LaserWeldDataModule setMainEnable strEnable = " << text;
+    laserweld::data::resetSaveOutcome();
+    const bool done = Iface_updateMainEnable(enable) != 0;
+    if (!laserweld::data::savedSinceReset()) {
+        LOG(ERROR) << "LaserWeldDataModule setMainEnable " << text << " not saved";
+        // The file still holds the switch off: welding stays off with it. A switch-off that
+        // cannot be saved stays off all the same.
+        if (enable)
+            Iface_updateMainEnable(false);
+        return false;
+    }
+    return done;
+}
+
+bool LaserWeldDataModule::mainSwitchMayGoOn() {
+    using namespace laserweld;
+    if (!CheckWeldCurveSave()) {
         LOG(INFO) << "LASERWELD::" << __FILE__ << ":" << __LINE__
                   << " LaserWeldDataModule WeldCurve was Not Save Config ";
         LOG(WARN) << "LASERWELD:: " << __FILE__ << ":" << __LINE__ << "Report user log :"
                   << "1005101.NotConfig";
-        tarnel_api::user_log::ReportUserLogAPI(laserweld::services::USER_LOG_CURVES_INCOMPLETE,
+        tarnel_api::user_log::ReportUserLogAPI(services::USER_LOG_CURVES_INCOMPLETE,
                                                "1005101.NotConfig", "");
         return false;
     }
-    auto settings =
-        kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
-    if (!settings) {
-        LOG(INFO) << "LaserWeldDataModule " << laserweld::WELD_SETTING_CONFIG << " is null";
+    auto settings = kemra::dataObject<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
+    auto io = kemra::dataObject<LaserWeldIOConfig>(WELD_IO_CONFIG);
+    if (!settings || !io) {
+        LOG(INFO) << "LaserWeldDataModule " << (settings ? WELD_IO_CONFIG : WELD_SETTING_CONFIG)
+                  << " is null";
         return false;
     }
-    if (enable && !wireFeederAllowsWelding(settings->get()))
-        return false;
-    LOG(INFO) << "LASERWELD::" << __FILE__ << ":" << __LINE__
-              << " LaserWeldDataModule setMainEnable strEnable = " << text;
-    return Iface_updateMainEnable(enable) != 0;
+    const LaserWeldIOConfig assignment = io->get();
+    return services::wireFeederAllowsWelding(settings->get()) &&
+           services::registersValid(assignment) && services::outputsApart(assignment);
 }

@@ -1,6 +1,5 @@
 #include "module/lumvex_data_module.h"
 
-#include <exception>
 #include <mutex>
 #include <string>
 
@@ -10,6 +9,8 @@
 #include "module/laser_weld_interface.h"
 #include "module/lumvex_data_def.h"
 #include "module/lumvex_data_services.h"
+#include "module/weld_data_access.h"
+#include "module/weld_data_files.h"
 #include "tarnel_api/service.h"
 
 namespace laserweld::services {
@@ -81,7 +82,13 @@ void LaserWeldDataModule::createValue(const char* name) {
         LOG(WARN) << "LaserWeldDataModule " << name << " exists already, not bound";
         return;
     }
-    bindAndPersist(object);
+    bindAndPersist(object, [&object](const Json::Value& document) {
+        T fresh;
+        if (!fresh.deserialize(kemra::JsonRef(document)))
+            return false;
+        object->set(fresh);
+        return true;
+    });
 }
 
 void LaserWeldDataModule::createStatus(const char* local) {
@@ -90,19 +97,20 @@ void LaserWeldDataModule::createStatus(const char* local) {
         LOG(WARN) << "LaserWeldDataModule " << object->name() << " exists already, not bound";
         return;
     }
-    bindAndPersist(object);
+    bindAndPersist(object, [&object](const Json::Value& document) {
+        if (!document.isBool())
+            return false;
+        object->set(document.asBool());
+        return true;
+    });
 }
 
-// Loads the object from its file (a missing, empty or unparsable file leaves the defaults and
-// is not touched) and rewrites the whole file on every change event.
-void LaserWeldDataModule::bindAndPersist(const std::shared_ptr<kemra::DataObject>& object) {
-    try {
-        bindData(object, true, false);
-    } catch (const std::exception& e) {
-        // A file the JSON reader gives up on is as unusable as one it cannot parse.
-        LOG(WARN) << "LaserWeldDataModule " << object->name() << " not loaded: " << e.what();
-    }
+void LaserWeldDataModule::bindAndPersist(const std::shared_ptr<kemra::DataObject>& object,
+                                         const std::function<bool(const Json::Value&)>& apply) {
+    bindData(object, false, false);
     const std::string path = kc::pathOf(name(), object->name(), "json", "./module");
+    laserweld::files::removeWriteLeftovers(path);
+    laserweld::files::loadOrSetAside(path, apply);
     auto writing = std::make_shared<std::mutex>();
     object->connect(kemra::EVENT_VALUE_CHANGED, this, [path, writing](kemra::Object& sender, int) {
         auto* json = dynamic_cast<kemra::JsonInterface*>(&sender);
@@ -111,16 +119,22 @@ void LaserWeldDataModule::bindAndPersist(const std::shared_ptr<kemra::DataObject
         // One write at a time, each of the value current when it runs, so that racing writers
         // leave the file with the latest value.
         std::lock_guard<std::mutex> lock(*writing);
-        kc::writeJson(path, json->serialize());
+        laserweld::data::noteSaved(kc::writeJson(path, json->serialize()));
     });
 }
 
 // With the switch off nothing is connected yet, so nothing is applied and no file is written.
+// A saved switch that fails the checks of switching on is not applied: it is stored off.
 void LaserWeldDataModule::applySavedMainSwitch() {
     auto settings =
         kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
     if (!settings || !settings->get().laser_main_enable)
         return;
+    if (!mainSwitchMayGoOn()) {
+        LOG(WARN) << "LaserWeldDataModule the saved main switch stays off";
+        Iface_updateMainEnable(false);
+        return;
+    }
     Iface_updateMainEnable(true);
 }
 

@@ -6,7 +6,9 @@
 
 #include <json/json.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "kemra/data_object.h"
 #include "kx/module.h"
@@ -23,12 +25,19 @@ class LaserWeldDataModule : public kx::Module {
     // The body of set_weld_enable: "TRUE" switches welding on, anything else off, once the
     // curves of the enabled analogue channels are complete and the wire feeder is supported.
     static bool setMainEnable(const Json::Value& request);
+    // The checks that switching welding on must pass, at start-up as from the pendant:
+    // complete curves, a supported wire feeder, valid register channels and no port shared
+    // by two outputs. A failing check is logged and reported.
+    static bool mainSwitchMayGoOn();
 
   private:
     template <typename T>
     void createValue(const char* name);
     void createStatus(const char* local);
-    void bindAndPersist(const std::shared_ptr<kemra::DataObject>& object);
+    // Adopts the object, loads its file through `apply` (which takes a document only when it
+    // reads whole) and rewrites the file on every change event.
+    void bindAndPersist(const std::shared_ptr<kemra::DataObject>& object,
+                        const std::function<bool(const Json::Value&)>& apply);
     static void applySavedMainSwitch();
 };
 

@@ -17,6 +17,8 @@ inline constexpr int RET_OK = 0;
 inline constexpr int RET_REFUSED = -1;  // the control core did not act; busy virtual-weld switch
 inline constexpr int RET_UNREADABLE = -101;
 inline constexpr int RET_NO_OBJECT = -102;
+// The object's file did not take the value: the object keeps what the file holds.
+inline constexpr int RET_NOT_SAVED = RET_NO_OBJECT;
 inline constexpr int RET_BAD_REGISTER = -103;
 inline constexpr int RET_BUSY = -201;
 

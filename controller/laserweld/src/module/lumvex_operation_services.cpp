@@ -75,9 +75,9 @@ Json::Value setVirtualWelding(const Json::Value& request) {
     if (!status)
         return answer(RET_NO_OBJECT);
     LOG(INFO) << "LaserWeldDataModule set_virtual_welding is " << text(on);
+    const bool before = status->get();
     status->set(on);
-    status->trigger(kemra::EVENT_VALUE_CHANGED);
-    return answer(RET_OK);
+    return answer(data::saveOrRestore(*status, before) ? RET_OK : RET_REFUSED);
 }
 
 Json::Value startLaserweldMonitor(const Json::Value& request) {
@@ -121,8 +121,11 @@ Json::Value setWeldRedLight(const Json::Value& request) {
     if (!status)
         return answer(RET_NO_OBJECT);
     LOG(INFO) << "LaserWeldDataModule weld_redlight_status is " << text(on);
+    const bool before = status->get();
     status->set(on);
-    status->trigger(kemra::EVENT_VALUE_CHANGED);
+    // A status that the file did not take is not applied either.
+    if (!data::saveOrRestore(*status, before))
+        return answer(RET_REFUSED);
     // The output follows the stored status; failing to set it does not change the answer.
     Iface_phybtn_RedLight();
     return answer(RET_OK);

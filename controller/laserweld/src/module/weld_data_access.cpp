@@ -3,6 +3,29 @@
 #include "g3log/g3log.h"
 
 namespace laserweld::data {
+namespace {
+
+thread_local bool t_saved = true;
+
+}  // namespace
+
+void noteSaved(bool written) {
+    t_saved = t_saved && written;
+}
+
+void resetSaveOutcome() {
+    t_saved = true;
+}
+
+bool savedSinceReset() {
+    return t_saved;
+}
+
+bool fireAndSave(kemra::DataObject& object) {
+    resetSaveOutcome();
+    object.trigger(kemra::EVENT_VALUE_CHANGED);
+    return savedSinceReset();
+}
 
 void storeSettingsKeepingMainSwitch(kemra::TDataObject<LaserWeldSettingConfig>& object,
                                     const LaserWeldSettingConfig& settings) {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "g3log/g3log.h"
+
 #include "kemra/data_object.h"
 #include "kemra/json.h"
 #include "module/lumvex_data_def.h"
@@ -33,6 +35,29 @@ bool replaceIfRead(kemra::TDataObject<T>& object, Read&& read) {
 // off only through the main-switch update, which checks the curves and connects the welder.
 void storeSettingsKeepingMainSwitch(kemra::TDataObject<LaserWeldSettingConfig>& object,
                                     const LaserWeldSettingConfig& settings);
+
+// The save handler of the data module reports each file write here, on the thread that fired
+// the change event; a writer asks for the outcome of the events it fired.
+void noteSaved(bool written);
+// Forgets the outcome of earlier writes on this thread.
+void resetSaveOutcome();
+// False when a file write on this thread failed since the last reset.
+bool savedSinceReset();
+
+// Fires the change event; true when the object's file took the value (or no file is bound).
+bool fireAndSave(kemra::DataObject& object);
+
+// Fires the change event; when the file did not take the value, `previous` is put back
+// without an event, so the value in memory is what the file holds.
+template <typename T>
+bool saveOrRestore(kemra::TDataObject<T>& object, const T& previous) {
+    if (fireAndSave(object))
+        return true;
+    object.set(previous);
+    LOG(ERROR) << "LaserWeldDataModule " << object.name()
+               << " not saved, the previous value is kept";
+    return false;
+}
 
 // An on/off payload: absent or null is off, a boolean is itself, a number is on unless 0.
 // False (flag untouched) for any other kind of value.

@@ -13,6 +13,7 @@
 #include "module/laser_weld_interface.h"
 #include "module/lumvex_data_def.h"
 #include "module/weld_data_access.h"
+#include "module/weld_data_ranges.h"
 #include "tarnel_api/user_log.h"
 
 namespace laserweld::sdk {
@@ -202,12 +203,14 @@ int handleSetProcessParam(const Json::Value& input) {
         return SDK_NO_OBJECT;
     const Json::Value payload = wrappedPayload(input, "set_weld_param_list_config");
     const kemra::JsonRef in(payload);
+    if (!ranges::processSetsInRange(in.at("set_weld_param_list_config")))
+        return SDK_UNREADABLE;
+    const LaserWeldParameters before = object->get();
     if (!data::replaceIfRead(*object,
                              [&](LaserWeldParameters& sets) { return sets.fromCommand(in); })) {
         return SDK_UNREADABLE;
     }
-    object->trigger(kemra::EVENT_VALUE_CHANGED);
-    return SDK_OK;
+    return data::saveOrRestore(*object, before) ? SDK_OK : SDK_NO_OBJECT;
 }
 
 int handleSetSetting(const Json::Value& input) {
@@ -215,12 +218,13 @@ int handleSetSetting(const Json::Value& input) {
     auto object = kemra::dataObject<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
     if (!object)
         return SDK_NO_OBJECT;
+    const kemra::JsonRef payload = bareOrUnder(input, "set_weld_setting_config");
     LaserWeldSettingConfig settings;
-    if (!settings.deserialize(bareOrUnder(input, "set_weld_setting_config")))
+    if (!ranges::settingsInRange(payload) || !settings.deserialize(payload))
         return SDK_UNREADABLE;
+    const LaserWeldSettingConfig before = object->get();
     data::storeSettingsKeepingMainSwitch(*object, settings);
-    object->trigger(kemra::EVENT_VALUE_CHANGED);
-    return SDK_OK;
+    return data::saveOrRestore(*object, before) ? SDK_OK : SDK_NO_OBJECT;
 }
 
 int handleSetVirtualWelding(const Json::Value& input) {
@@ -235,9 +239,9 @@ int handleSetVirtualWelding(const Json::Value& input) {
     auto status = kemra::dataObject<bool>(VIRTUAL_WELDING_STATUS);
     if (!status)
         return SDK_NO_OBJECT;
+    const bool before = status->get();
     status->set(on);
-    status->trigger(kemra::EVENT_VALUE_CHANGED);
-    return SDK_OK;
+    return data::saveOrRestore(*status, before) ? SDK_OK : SDK_NO_OBJECT;
 }
 
 int handleSetRedLight(const Json::Value& input) {
@@ -253,8 +257,10 @@ int handleSetRedLight(const Json::Value& input) {
     auto status = kemra::dataObject<bool>(WELD_REDLIGHT_STATUS);
     if (!status)
         return SDK_NO_OBJECT;
+    const bool before = status->get();
     status->set(on);
-    status->trigger(kemra::EVENT_VALUE_CHANGED);
+    if (!data::saveOrRestore(*status, before))
+        return SDK_NO_OBJECT;
     Iface_phybtn_RedLight();
     return SDK_OK;
 }

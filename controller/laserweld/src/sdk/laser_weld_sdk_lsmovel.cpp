@@ -1,6 +1,6 @@
 // lsmovel: linear weld moves sent for an SDK client, each with the weld hooks of the LsMoveL
 // instruction. The whole path is checked before the first move is sent, so a refused element
-// leaves no part of the path moving.
+// leaves no part of the path moving; a move the runtime refuses stops the moves sent before it.
 
 #include <algorithm>
 #include <climits>
@@ -180,6 +180,15 @@ void attachWeldHooks(MotionCmdArgsAPI& args, const LsMoveElement& move, const Po
         attachLaserOffTrigger(args);
 }
 
+// A path cut short by the runtime: the moves already queued and the weld they started stop as
+// a program stop stops them, and the laser data id is the one the command found.
+void abandonPath(const std::string& laserDataId) {
+    LOG(WARN) << "laser_weld_sdk.lsmovel refused mid-path, moves sent before are stopped";
+    tarnel_api::plugin_motion::MotionReset();
+    LaserWeldControl::GetInstance()->stopHook_Body();
+    SetLaserWeldID(laserDataId);
+}
+
 }  // namespace
 
 kemra::Result lsMoveLInputParser(kemra::CommandObject* command, const Json::Value& input) {
@@ -206,7 +215,8 @@ kemra::Result handleLsMoveL(kemra::CommandObject* command) {
         return kemra::Result(SDK_UNREADABLE);
 
     std::vector<LsMoveElement> moves(static_cast<size_t>(count));
-    std::string laserDataId = Iface_getLaserDataID();
+    const std::string idBefore = Iface_getLaserDataID();
+    std::string laserDataId = idBefore;
     for (int i = 0; i < count; ++i) {
         const int code = prepareLsMoveL(kemra::JsonRef(elements).at(i), laserDataId, moves[i]);
         if (code != SDK_OK)
@@ -218,8 +228,14 @@ kemra::Result handleLsMoveL(kemra::CommandObject* command) {
             SetLaserWeldID(moves[i].processName);
         const int code = sendOneLsMoveL(moves[i], "sdk#LsMoveL#" + std::to_string(i), last,
                                         last ? command : nullptr);
-        if (code != SDK_OK)
+        if (code != SDK_OK) {
+            if (i > 0) {
+                abandonPath(idBefore);
+            } else {
+                SetLaserWeldID(idBefore);
+            }
             return kemra::Result(code);
+        }
     }
     command->report(kemra::Result(SDK_MOVING));
     return kemra::Result(SDK_MOVING);

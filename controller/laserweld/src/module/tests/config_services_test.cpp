@@ -2,6 +2,9 @@
 // assignment, the main switch and the curve fit.
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "json_text.h"
 #include "kc/json_file.h"
@@ -172,19 +175,16 @@ TEST_F(ConfigServicesTest, CurveServicesStoreTheirKindOnlyAndAnswerTheirOwnSucce
 }
 
 // A node count above the points held, or below zero, never makes a later write read past
-// the points: the file holds the points there are, and a restart reads them back.
+// the points: the file holds the points there are, and a restart reads them back. The
+// services refuse such counts; a file of an earlier version may still hold them.
 TEST_F(ConfigServicesTest, NodeCountsBeyondThePointsAreHarmless) {
-    EXPECT_EQ(
-        returnOf("set_weld_curve_power_config",
-                 parseJson(R"({"laser_power_node": 9, "power_nodes_data": [[1, 100], [2, 200]]})")),
-        0);
-    EXPECT_EQ(
-        returnOf("set_weld_curve_feed_config",
-                 parseJson(R"({"laser_feed_node": -4, "feed_nodes_data": [[1, 1], [2, 2]]})")),
-        "0");
-    EXPECT_EQ(returnOf("set_weld_curve_dutycycle_config",
-                       parseJson(R"({"laser_dutycycle_node": 2147483647,
-                                     "dutycycle_nodes_data": [[1, 1]]})")),
+    writeFile(WELD_CURVE_CONFIG,
+              R"({"laser_power_node": 9, "power_nodes_data": [[1, 100], [2, 200]],
+        "laser_feed_node": -4, "feed_nodes_data": [[1, 1], [2, 2]],
+        "laser_dutycycle_node": 2147483647, "dutycycle_nodes_data": [[1, 1]]})");
+    restart();
+    EXPECT_EQ(returnOf("set_weld_curve_frequency_config", parseJson(R"({"laser_frequency_node": 2,
+                                     "frequency_nodes_data": [[1, 10], [2, 20]]})")),
               "0");
     const Json::Value file = kc::readJson(filePath(WELD_CURVE_CONFIG));
     EXPECT_EQ(file["laser_power_node"], 9);
@@ -213,7 +213,9 @@ TEST_F(ConfigServicesTest, CurveThatCannotBeReadLeavesTheStoredCurves) {
         EXPECT_EQ(returnOf("set_weld_curve_power_config", parseJson(payload)), -101) << payload;
         EXPECT_EQ(snapshot(), before) << payload;
     }
-    EXPECT_TRUE(log.contains("LaserWeldDataModule set_weld_curve_power_config deserialize error"));
+    EXPECT_TRUE(
+        log.contains("set_weld_curve_power_config power_nodes_data[1] refused: not a pair"));
+    EXPECT_TRUE(log.contains("set_weld_curve_power_config laser_power_node refused: not a number"));
 }
 
 // ---- process data sets and speed-matching tables ----
@@ -242,13 +244,14 @@ TEST_F(ConfigServicesTest, ProcessDataPayloadIsStoredWholeOrNotAtAll) {
                                      "LsData3": {}})")),
               -101);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(log.contains("LaserWeldDataModule set_weld_param_list_config deserialize error"));
+    EXPECT_TRUE(log.contains("LaserWeldDataModule LsData2 welding_speed refused: not a number"));
 }
 
 TEST_F(ConfigServicesTest, SpeedMatchingTablesMergeByNameWholeOrNotAtAll) {
     EXPECT_EQ(service("set_weld_param_match_config",
                       parseJson(R"({"PowerData1": {"PowerDataID": "PowerData1",
-                                                   "power_data": [[5, 1, 2, 3]]}})")),
+                                                   "power_data": [[5, 1, 20, 3], [6, 1, 20, 3],
+                                                                  [7, 1, 20, 3], [8, 1, 20, 3]]}})")),
               parseJson(R"({"return": 0})"));
     const Snapshot before = snapshot();
     EXPECT_EQ(
@@ -262,6 +265,8 @@ TEST_F(ConfigServicesTest, SpeedMatchingTablesMergeByNameWholeOrNotAtAll) {
 // ---- main switch ----
 
 TEST_F(ConfigServicesTest, MainSwitchConnectsAndDropsTheWelder) {
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
+                              [](LaserWeldIOConfig& io) { io.gas_protect_port = "DO_2"; });
     EXPECT_EQ(service("set_weld_enable", "TRUE"), parseJson(R"({"return": true})"));
     EXPECT_TRUE(welderConnected());
     EXPECT_TRUE(kc::readJson(filePath(WELD_SETTING_CONFIG))["laser_main_enable"].asBool());
@@ -279,9 +284,11 @@ TEST_F(ConfigServicesTest, MainSwitchConnectsAndDropsTheWelder) {
 TEST_F(ConfigServicesTest, MainSwitchWaitsForCompleteCurves) {
     change<LaserWeldIOConfig>(WELD_IO_CONFIG,
                               [](LaserWeldIOConfig& io) { io.power_enabled = true; });
-    ASSERT_EQ(returnOf("set_weld_curve_power_config",
-                       parseJson(R"({"laser_power_node": 1, "power_nodes_data": [[1, 5]]})")),
-              0);
+    // The service takes no such curve any more; a file of an earlier version may hold one.
+    change<LaserWeldCurve>(WELD_CURVE_CONFIG, [](LaserWeldCurve& curves) {
+        curves.laser_power_node = 1;
+        curves.power_nodes_data = {{1.0, 5}};
+    });
     const Snapshot before = snapshot();
     user_log::clear();
     EXPECT_EQ(returnOf("set_weld_enable", "TRUE"), false);
@@ -304,9 +311,11 @@ TEST_F(ConfigServicesTest, MainSwitchOffIsNeverRefused) {
     switchWeldingOn();
     change<LaserWeldIOConfig>(WELD_IO_CONFIG,
                               [](LaserWeldIOConfig& io) { io.power_enabled = true; });
-    ASSERT_EQ(returnOf("set_weld_curve_power_config",
-                       parseJson(R"({"laser_power_node": 1, "power_nodes_data": [[1, 5]]})")),
-              0);
+    // The service takes no such curve any more; a file of an earlier version may hold one.
+    change<LaserWeldCurve>(WELD_CURVE_CONFIG, [](LaserWeldCurve& curves) {
+        curves.laser_power_node = 1;
+        curves.power_nodes_data = {{1.0, 5}};
+    });
     change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
         s.feeder_enable = true;
         s.wire_feeder_comm_type = 2;
@@ -381,6 +390,200 @@ TEST_F(ConfigServicesTest, CurveFitOfThePayload) {
     }
     EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data,
               LaserWeldCurve{}.power_nodes_data);
+}
+
+// ---- ranges ----
+
+// A field the pendant's editors would not take refuses the whole payload with -101, names
+// the field in the log and changes nothing; nothing is clamped into range.
+TEST_F(ConfigServicesTest, PayloadsOutsideTheEditorsRangesAreRefusedByField) {
+    struct Case {
+        const char* service;
+        Json::Value payload;
+        const char* field;
+    };
+    Json::Value notANumber = parseJson(R"({"laser_power_node": 2,
+                                           "power_nodes_data": [[1, 5], [2, 9]]})");
+    notANumber["power_nodes_data"][1][0] = std::nan("");
+    const Case cases[] = {
+        {"set_weld_setting_config", parseJson(R"({"laser_power": 10000})"), "laser_power"},
+        {"set_weld_setting_config", parseJson(R"({"laser_power": 1e308})"), "laser_power"},
+        {"set_weld_setting_config", parseJson(R"({"manual_gas_time": 999})"), "manual_gas_time"},
+        {"set_weld_setting_config", parseJson(R"({"feedback_delay": 1.5})"), "feedback_delay"},
+        {"set_weld_setting_config",
+         parseJson(R"({"feedback_delay": 100, "laser_check_out_time": 101})"),
+         "laser_check_out_time"},
+        {"set_weld_io_config", parseJson(R"({"power_type": 3})"), "power_type"},
+        {"set_weld_io_config", parseJson(R"({"red_light_type": 2, "red_light_bias": -3})"),
+         "red_light_bias"},
+        {"set_weld_param_list_config", parseJson(R"({"LsData1": {"welding_speed": 0}})"),
+         "welding_speed"},
+        {"set_weld_param_list_config", parseJson(R"({"LsData1": {"frequency_start": 0}})"),
+         "frequency_start"},
+        {"set_weld_param_list_config", parseJson(R"({"LsData2": {"laser_power_weld": 1e308}})"),
+         "laser_power_weld"},
+        {"set_weld_param_list_config", parseJson(R"({"LsData3": {"delay_time_start": 1e308}})"),
+         "delay_time_start"},
+        {"set_weld_param_list_config", parseJson(R"({"LsData4": {"laser_power_start": -1}})"),
+         "laser_power_start"},
+        {"set_weld_param_list_config", parseJson(R"({"LsData5": {"swing_job": 150}})"),
+         "swing_job"},
+        {"set_weld_param_list_config", parseJson(R"({"LsData6": {"laser_off_mode": 5}})"),
+         "laser_off_mode"},
+        {"set_weld_curve_power_config",
+         parseJson(R"({"laser_power_node": 1, "power_nodes_data": [[1, 5]]})"), "laser_power_node"},
+        {"set_weld_curve_power_config", parseJson(R"({"power_nodes_data": [[1, 5], [2, 9]]})"),
+         "laser_power_node"},
+        {"set_weld_curve_power_config", parseJson(R"({"laser_power_node": 11})"),
+         "laser_power_node"},
+        {"set_weld_curve_power_config",
+         parseJson(R"({"laser_power_node": 2, "power_nodes_data": [[2, 5], [1, 9]]})"),
+         "power_nodes_data[1]"},
+        {"set_weld_curve_power_config",
+         parseJson(R"({"laser_power_node": 2, "power_nodes_data": [[1, 5], [2, 6001]]})"),
+         "power_nodes_data[1][1]"},
+        {"set_weld_curve_power_config", notANumber, "power_nodes_data[1][0]"},
+        {"set_weld_curve_dutycycle_config",
+         parseJson(R"({"laser_dutycycle_node": 2, "dutycycle_nodes_data": [[1, 0], [2, 9]]})"),
+         "dutycycle_nodes_data[0][1]"},
+        {"set_weld_curve_feed_config",
+         parseJson(R"({"laser_feed_node": 3, "feed_nodes_data": [[1, 5], [2, 9]]})"),
+         "feed_nodes_data"},
+        {"set_weld_param_match_config",
+         parseJson(R"({"PowerData1": {"power_data": [[1, 1, 10, 1], [2, 2, 20, 2],
+                                                     [3, 3, 30, 3]]}})"),
+         "power_data"},
+        {"set_weld_param_match_config",
+         parseJson(R"({"PowerData1": {"power_data": [[1, 1, 10, 1], [1, 2, 20, 2],
+                                                     [3, 3, 30, 3], [4, 4, 40, 4]]}})"),
+         "power_data[1] speed"},
+        {"set_weld_param_match_config", parseJson(R"({"PowerData2": {"power_enable": true,
+                       "power_data": [[1, 4, 10, 1], [2, 3, 20, 2], [3, 2, 30, 3],
+                                      [4, 1, 40, 4]]}})"),
+         "power_data[1] power"},
+        {"set_weld_param_match_config",
+         parseJson(R"({"PowerData3": {"power_data": [[1, 1, 5, 1], [2, 2, 20, 2],
+                                                     [3, 3, 30, 3], [4, 4, 40, 4]]}})"),
+         "power_data[0] frequency"},
+    };
+    for (const Case& c : cases) {
+        const std::string refusal = std::string(" ") + c.field + " refused: ";
+        const size_t refusalsBefore = log.count(refusal);
+        const Snapshot before = snapshot();
+        EXPECT_EQ(returnOf(c.service, c.payload), -101) << c.service << " " << c.field;
+        EXPECT_EQ(snapshot(), before) << c.service << " " << c.field;
+        EXPECT_EQ(log.count(refusal), refusalsBefore + 1) << c.service << " " << c.field;
+    }
+}
+
+// The edges of the ranges are taken, and a table column whose output is not matched need not
+// increase.
+TEST_F(ConfigServicesTest, PayloadsAtTheEdgesOfTheRangesAreStored) {
+    EXPECT_EQ(returnOf("set_weld_setting_config",
+                       parseJson(R"({"laser_power": 9999, "manual_gas_time": 1000,
+                                     "detection_time": 1000, "feedback_delay": 500,
+                                     "laser_check_out_time": 500})")),
+              0);
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 9999);
+    EXPECT_EQ(returnOf("set_weld_param_list_config",
+                       parseJson(R"({"LsData30": {"welding_speed": 200, "swing_job": 99,
+                                                  "frequency_start": 9999}})")),
+              "0");
+    EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.at("LsData30").params.swing_job,
+              99);
+    Json::Value tenNodes = parseJson(R"({"laser_power_node": 10})");
+    for (int i = 0; i < 10; ++i)
+        tenNodes["power_nodes_data"].append(
+            parseJson("[" + std::to_string(i * 7000.5) + ", " + std::to_string(i * 666) + "]"));
+    EXPECT_EQ(returnOf("set_weld_curve_power_config", tenNodes), 0);
+    EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data.size(), 10u);
+    EXPECT_EQ(
+        returnOf("set_weld_param_match_config", parseJson(R"({"PowerData10": {"power_enable": false,
+                       "power_data": [[0, 10000, 10, 100], [1, 0, 10, 0], [2, 0, 10, 0],
+                                      [1000, 0, 10000, 0]]}})")),
+        0);
+    EXPECT_EQ(value<LaserWeldParamMatch>(WELD_PARAM_MATCH).param_match.count("PowerData10"), 1u);
+}
+
+// ---- saves that fail ----
+
+// The object's file made unwritable: replaced by a folder, or the whole data folder by a file.
+enum class Break { FileIsFolder, FolderIsFile };
+
+void breakFile(Break how, const std::string& path) {
+    namespace fs = std::filesystem;
+    if (how == Break::FileIsFolder) {
+        fs::remove(path);
+        fs::create_directories(fs::path(path) / "in_the_way");
+    } else {
+        const fs::path folder = fs::path(path).parent_path();
+        fs::remove_all(folder);
+        std::ofstream(folder.string()) << "in the way";
+    }
+}
+
+void mendFile(Break how, const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::remove_all(how == Break::FileIsFolder ? fs::path(path) : fs::path(path).parent_path());
+}
+
+TEST_F(ConfigServicesTest, AWriteThatDoesNotReachTheFileFailsAndKeepsTheValue) {
+    struct Case {
+        const char* service;
+        const char* object;
+        const char* payload;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"set_weld_setting_config", WELD_SETTING_CONFIG, R"({"laser_power": 1})",
+         R"({"return": -102})"},
+        {"set_weld_io_config", WELD_IO_CONFIG, R"({"gas_protect_port": "DO_2"})",
+         R"({"return": -102})"},
+        {"set_weld_curve_feed_config", WELD_CURVE_CONFIG,
+         R"({"laser_feed_node": 2, "feed_nodes_data": [[1, 5], [2, 9]]})", R"({"return": -102})"},
+        {"set_weld_param_list_config", WELD_PARAM_CONFIG,
+         R"({"LsData1": {"welding_speed": 30, "frequency_start": 100, "frequency_weld": 100,
+             "frequency_end": 100, "duty_cycle_start": 50, "duty_cycle_weld": 50,
+             "duty_cycle_end": 50}})",
+         R"({"return": -102})"},
+        {"set_weld_param_match_config", WELD_PARAM_MATCH,
+         R"({"PowerData1": {"power_data": [[1, 1, 10, 1], [2, 2, 20, 2], [3, 3, 30, 3],
+             [4, 4, 40, 4]]}})",
+         R"({"return": -102})"},
+        {"set_virtual_welding", VIRTUAL_WELDING_STATUS, "true", R"({"return": -1})"},
+        {"set_weld_red_light", WELD_REDLIGHT_STATUS, "true", R"({"return": -1})"},
+    };
+    for (Break how : {Break::FileIsFolder, Break::FolderIsFile}) {
+        for (const Case& c : cases) {
+            const std::string path = filePath(c.object);
+            const Json::Value before = snapshot().values.at(c.object);
+            breakFile(how, path);
+            EXPECT_EQ(service(c.service, parseJson(c.payload)), parseJson(c.reply)) << c.service;
+            EXPECT_EQ(snapshot().values.at(c.object), before) << c.service;
+            EXPECT_TRUE(log.contains("kc::writeJson " + path)) << c.service;
+            EXPECT_TRUE(log.contains(std::string("LaserWeldDataModule ") + c.object +
+                                     " not saved, the previous value is kept"));
+            mendFile(how, path);
+        }
+    }
+}
+
+// Switching on is undone when its file write fails; switching off stays off.
+TEST_F(ConfigServicesTest, AMainSwitchThatCannotBeSavedAnswersFalse) {
+    const std::string path = filePath(WELD_SETTING_CONFIG);
+    breakFile(Break::FileIsFolder, path);
+    EXPECT_EQ(returnOf("set_weld_enable", "TRUE"), false);
+    EXPECT_FALSE(welderConnected());
+    EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+    mendFile(Break::FileIsFolder, path);
+
+    switchWeldingOn();
+    breakFile(Break::FileIsFolder, path);
+    EXPECT_EQ(returnOf("set_weld_enable", "FALSE"), false);
+    EXPECT_FALSE(welderConnected());
+    EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+    EXPECT_TRUE(log.contains("LaserWeldDataModule setMainEnable FALSE not saved"));
+    mendFile(Break::FileIsFolder, path);
 }
 
 // ---- a missing data object ----

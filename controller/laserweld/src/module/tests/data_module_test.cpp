@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -12,11 +14,37 @@
 #include "services_fixture.h"
 #include "tarnel_api/io.h"
 #include "tarnel_api/service.h"
+#include "tarnel_api/user_log.h"
 
 namespace laserweld::test {
 namespace {
 
-class DataModuleTest : public ServicesTest {};
+namespace fs = std::filesystem;
+namespace user_log = tarnel_api::user_log::sim;
+
+class DataModuleTest : public ServicesTest {
+  protected:
+    // The files that start-up moved aside for `object`.
+    std::vector<fs::path> setAside(const std::string& object) const {
+        std::vector<fs::path> found;
+        const std::string prefix = object + ".json.bad-";
+        for (const auto& entry : fs::directory_iterator(m_root.path() + "/laser_weld_data")) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    // Settings with the main switch saved on, and an IO assignment that switching on accepts.
+    static void saveWeldingOn() {
+        LaserWeldSettingConfig settings;
+        settings.laser_main_enable = true;
+        writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(settings.serialize()));
+        LaserWeldIOConfig io;
+        io.gas_protect_port = "DO_2";
+        writeFile(WELD_IO_CONFIG, kc::jsonSerialize(io.serialize()));
+    }
+};
 
 TEST_F(DataModuleTest, StartsWithTheDefaultsAndWritesNoFile) {
     EXPECT_EQ(kemra::data::mgr().names(),
@@ -91,22 +119,40 @@ TEST_F(DataModuleTest, LoadsEachObjectFromItsFile) {
 }
 
 // A crash while the file was written by another tool, or a file emptied by hand: the defaults
-// are used and the file stays for inspection until the next save replaces it whole.
-TEST_F(DataModuleTest, UnusableFilesGiveTheDefaultsAndStayUntilTheNextSave) {
-    for (const char* text : {"", "{\"laser_power\": 12", "{}", "[]", "null", "\x01garbage"}) {
-        writeFile(WELD_SETTING_CONFIG, text);
-        writeFile(VIRTUAL_WELDING_STATUS, text);
-        writeFile(WELD_CURVE_CONFIG, text);
+// are used and the file is moved aside for inspection; an empty document is no file at all.
+TEST_F(DataModuleTest, UnusableFilesGiveTheDefaultsAndAreMovedAside) {
+    struct Case {
+        const char* text;
+        bool movedAside;
+    };
+    const Case cases[] = {{"", true},      {"{\"laser_power\": 12", true},
+                          {"{}", false},   {"[]", false},
+                          {"null", false}, {"\x01garbage", true}};
+    for (const Case& c : cases) {
+        for (const char* name : {WELD_SETTING_CONFIG, VIRTUAL_WELDING_STATUS, WELD_CURVE_CONFIG})
+            writeFile(name, c.text);
         restart();
         EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(),
                   LaserWeldSettingConfig{}.serialize())
-            << text;
-        EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS)) << text;
+            << c.text;
+        EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS)) << c.text;
         EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data,
                   LaserWeldCurve{}.power_nodes_data)
-            << text;
-        for (const char* name : {WELD_SETTING_CONFIG, VIRTUAL_WELDING_STATUS, WELD_CURVE_CONFIG})
-            EXPECT_EQ(fileText(name), text) << name;
+            << c.text;
+        for (const char* name : {WELD_SETTING_CONFIG, VIRTUAL_WELDING_STATUS, WELD_CURVE_CONFIG}) {
+            const std::vector<fs::path> aside = setAside(name);
+            if (c.movedAside) {
+                EXPECT_EQ(fileText(name), "<none>") << name << " " << c.text;
+                ASSERT_EQ(aside.size(), 1u) << name << " " << c.text;
+                std::ifstream in(aside[0], std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+            } else {
+                EXPECT_EQ(fileText(name), c.text) << name;
+                EXPECT_TRUE(aside.empty()) << name << " " << c.text;
+            }
+            for (const fs::path& path : aside)
+                fs::remove(path);
+        }
     }
     EXPECT_EQ(returnOf("set_virtual_welding", true), 0);
     EXPECT_EQ(kc::readJson(filePath(VIRTUAL_WELDING_STATUS)), Json::Value(true));
@@ -118,10 +164,102 @@ TEST_F(DataModuleTest, FileNestedDeeperThanTheReaderAllowsGivesTheDefaults) {
     restart();
     EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(),
               LaserWeldSettingConfig{}.serialize());
-    EXPECT_EQ(fileText(WELD_SETTING_CONFIG), tooDeep);
-    EXPECT_TRUE(log.contains("is not valid JSON"));
+    EXPECT_EQ(fileText(WELD_SETTING_CONFIG), "<none>");
+    EXPECT_EQ(setAside(WELD_SETTING_CONFIG).size(), 1u);
     EXPECT_EQ(returnOf("set_weld_setting_config", Json::Value(Json::objectValue)), 0);
-    EXPECT_NE(fileText(WELD_SETTING_CONFIG), tooDeep);
+    EXPECT_NE(fileText(WELD_SETTING_CONFIG), "<none>");
+}
+
+// A configuration file that does not read whole is neither used half-read nor rewritten: the
+// object keeps its defaults, the file is moved aside and named in the log and the user log,
+// and a saved main switch then fails the checks of switching on and stays off.
+TEST_F(DataModuleTest, ADamagedFileIsMovedAsideAndTheSavedMainSwitchStaysOff) {
+    LaserWeldIOConfig valid;
+    valid.gas_protect_port = "DO_2";
+    const std::string ioText = kc::jsonSerialize(valid.serialize());
+    Json::Value wrongType = valid.serialize();
+    wrongType["power_type"] = "0";
+    struct Case {
+        const char* what;
+        const char* object;
+        std::string text;  // empty with `folder`
+        bool folder;
+    };
+    const Case cases[] = {
+        {"empty", WELD_IO_CONFIG, "", false},
+        {"truncated", WELD_IO_CONFIG, ioText.substr(0, ioText.size() / 2), false},
+        {"wrong type in one field", WELD_IO_CONFIG, kc::jsonSerialize(wrongType), false},
+        {"a folder in its place", WELD_IO_CONFIG, "", true},
+        {"settings with a wrong type", WELD_SETTING_CONFIG,
+         R"({"laser_main_enable": true, "laser_power": "3000", "feeder_enable": true})", false},
+    };
+    for (const Case& c : cases) {
+        saveWeldingOn();
+        if (c.folder) {
+            fs::remove(filePath(c.object));
+            fs::create_directories(fs::path(filePath(c.object)) / "inside");
+        } else {
+            writeFile(c.object, c.text);
+        }
+        user_log::clear();
+        restart();
+        EXPECT_FALSE(welderConnected()) << c.what;
+        EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
+        EXPECT_EQ(
+            value<LaserWeldIOConfig>(WELD_IO_CONFIG).serialize(),
+            (std::string(c.object) == WELD_IO_CONFIG ? LaserWeldIOConfig{} : valid).serialize())
+            << c.what;
+        EXPECT_FALSE(fs::exists(filePath(c.object))) << c.what;
+        const std::vector<fs::path> aside = setAside(c.object);
+        ASSERT_EQ(aside.size(), 1u) << c.what;
+        EXPECT_EQ(fs::is_directory(aside[0]), c.folder) << c.what;
+        EXPECT_TRUE(log.contains(filePath(c.object) + " does not read whole")) << c.what;
+        EXPECT_TRUE(log.contains("moved aside as " + aside[0].string())) << c.what;
+        bool reported = false;
+        for (const auto& report : user_log::reports()) {
+            reported = reported || (report.id == 1003001 && report.key == "1003001.Set" &&
+                                    report.arg.rfind(filePath(c.object), 0) == 0);
+        }
+        EXPECT_TRUE(reported) << c.what;
+        fs::remove_all(aside[0]);
+    }
+}
+
+// A save killed mid-write leaves its temporary beside the file; the next start removes it and
+// leaves every other file alone.
+TEST_F(DataModuleTest, TemporariesOfACutShortWriteAreRemovedAtStart) {
+    writeFile(WELD_IO_CONFIG, "{}");
+    const std::string folder = m_root.path() + "/laser_weld_data/";
+    const std::vector<std::string> leftovers = {"weld_io_config.json.tmpA1b2C3",
+                                                "weld_param_config.json.tmpzzzzzz"};
+    const std::vector<std::string> kept = {
+        "weld_io_config.json.tmp", "weld_io_config.json.tmpABCDEFG", "other.json.tmpA1b2C3"};
+    for (const std::string& name : leftovers)
+        std::ofstream(folder + name) << "{\"half";
+    for (const std::string& name : kept)
+        std::ofstream(folder + name) << "not a leftover";
+    restart();
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(fs::exists(folder + name)) << name;
+        EXPECT_TRUE(log.contains("LaserWeldDataModule removed " + folder + name)) << name;
+    }
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(folder + name)) << name;
+    EXPECT_EQ(fileText(WELD_IO_CONFIG), "{}");
+}
+
+TEST_F(DataModuleTest, SavedMainSwitchOverSharedOutputsStaysOff) {
+    LaserWeldSettingConfig settings;
+    settings.laser_main_enable = true;
+    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(settings.serialize()));
+    user_log::clear();
+    restart();  // the default IO assignment: laser enable and gas both on DO_1
+    EXPECT_FALSE(welderConnected());
+    EXPECT_FALSE(kc::readJson(filePath(WELD_SETTING_CONFIG))["laser_main_enable"].asBool());
+    ASSERT_EQ(user_log::reports().size(), 1u);
+    EXPECT_EQ(user_log::reports()[0].arg,
+              "weld_io_config: port DO_1 serves laser_enable and gas_protect");
+    EXPECT_TRUE(log.contains("LaserWeldDataModule the saved main switch stays off"));
 }
 
 TEST_F(DataModuleTest, StatusFileOfAnotherKindIsIgnored) {
@@ -133,9 +271,9 @@ TEST_F(DataModuleTest, StatusFileOfAnotherKindIsIgnored) {
 }
 
 TEST_F(DataModuleTest, SavedMainSwitchConnectsTheWelder) {
+    saveWeldingOn();
     LaserWeldSettingConfig settings;
     settings.laser_main_enable = true;
-    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(settings.serialize()));
     restart();
     EXPECT_TRUE(welderConnected());
     EXPECT_TRUE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
@@ -148,9 +286,7 @@ TEST_F(DataModuleTest, SavedMainSwitchConnectsTheWelder) {
 }
 
 TEST_F(DataModuleTest, FailedConnectionAtStartSwitchesOffAndSaves) {
-    LaserWeldSettingConfig settings;
-    settings.laser_main_enable = true;
-    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(settings.serialize()));
+    saveWeldingOn();
     tarnel_api::io::sim::loadBoard(parseJson(R"({"signals": {"DO": {"DO_9": false}}})"));
     restart();
     EXPECT_FALSE(welderConnected());
@@ -219,7 +355,7 @@ TEST_F(DataModuleTest, ObjectWhoseNameIsTakenIsNeitherLoadedNorSaved) {
 TEST_F(DataModuleTest, RestartReloadsExactlyWhatWasSaved) {
     EXPECT_EQ(
         returnOf("set_weld_setting_config", parseJson(R"({"laser_power": 2500, "pre_gas_time": 120,
-                                     "manual_gas_time": 800, "feeder_enable": true,
+                                     "manual_gas_time": 1800, "feeder_enable": true,
                                      "max_feed_speed": 150, "manual_feed_speed": 12})")),
         0);
     Json::Value io = LaserWeldIOConfig{}.serialize();
@@ -254,6 +390,8 @@ TEST_F(DataModuleTest, RestartReloadsExactlyWhatWasSaved) {
                        parseJson(R"({"PowerData1": {"PowerDataID": "PowerData1",
                                                     "power_enable": true,
                                                     "power_data": [[5, 800, 100, 50],
+                                                                   [10, 1000, 120, 60],
+                                                                   [15, 1300, 150, 70],
                                                                    [20, 1600, 200, 80]]}})")),
               0);
     EXPECT_EQ(returnOf("set_virtual_welding", true), 0);

@@ -133,6 +133,11 @@ Snapshot ServicesTest::snapshot() {
 }
 
 void ServicesTest::switchWeldingOn() {
+    // Out of the box the laser enable and the gas share DO_1, which switching on refuses.
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
+        if (io.gas_protect_port == io.laser_enable_port)
+            io.gas_protect_port = "DO_2";
+    });
     ASSERT_EQ(returnOf("set_weld_enable", "TRUE"), Json::Value(true));
 }
 

@@ -73,7 +73,8 @@ class ServicesTest : public ::testing::Test {
         kemra::dataObject<T>(name)->modify(std::forward<F>(f));
     }
 
-    // The main switch on through the service, over complete curves.
+    // The main switch on through the service, over complete curves; the gas is moved to DO_2
+    // when it shares the laser enable's port.
     static void switchWeldingOn();
     static bool welderConnected();
     // True once `pred` holds; false after the deadline.

@@ -424,7 +424,8 @@ TEST_F(SdkCommandsTest, SpeedMatchingNeedsAKnownTable) {
     EXPECT_FALSE(Iface_lsParamMatch_IsOn());
 
     ASSERT_EQ(returnOf("set_weld_param_match_config",
-                       parseJson(R"({"PowerData3": {"power_data": [[1, 2, 3, 4]]}})")),
+                       parseJson(R"({"PowerData3": {"power_data": [[1, 2, 30, 4], [2, 2, 30, 4],
+                                                                  [3, 2, 30, 4], [4, 2, 30, 4]]}})")),
               0);
     EXPECT_EQ(code("ls_para_match", parseJson(R"({"process_name": "PowerData3"})")), 0);
     EXPECT_TRUE(Iface_lsParamMatch_IsOn());

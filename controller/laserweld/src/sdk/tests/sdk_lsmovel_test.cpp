@@ -9,6 +9,7 @@
 #include "sdk/laser_weld_sdk_interface.h"
 #include "services_fixture.h"
 #include "tarnel_api/motion_cmd.h"
+#include "tarnel_api/plugin_motion.h"
 #include "tarnel_api/states.h"
 #include "tarnel_api/tl_task.h"
 
@@ -156,6 +157,53 @@ TEST_F(LsMoveLTest, RefusalOfTheRuntimeAnswersMinusTwoHundredOne) {
     const kx::sdk::sim::Call call = lsmovel(R"({"trans": [0, 0, 0], "traj": {"speed": 1}})");
     EXPECT_EQ(call.result.code(), -201);
     EXPECT_TRUE(log.contains("laser_weld_sdk.lsmovel SendCmd ret=7"));
+}
+
+// The runtime takes the first move and refuses the second: what was sent stops, as a program
+// stop stops it, and the laser data id is the one before the command.
+TEST_F(LsMoveLTest, RuntimeRefusalMidPathStopsTheMovesSentBefore) {
+    class RefuseSecond : public motion::sim::Backend {
+      public:
+        int send(const motion::MotionCmdArgsAPI&, bool) override { return ++m_sends == 2 ? 7 : 0; }
+        bool previousTarget(PointAPI&) override { return false; }
+        PointAPI currentPosition(const tarnel_api::const_data::pose::ToolAPI&,
+                                 const tarnel_api::const_data::pose::WobjAPI&) override {
+            return PointAPI();
+        }
+
+      private:
+        int m_sends = 0;
+    };
+    struct Case {
+        const char* what;
+        std::shared_ptr<motion::sim::Backend> backend;
+        size_t resets;
+        bool stopped;  // the stop of a program stop ran
+    };
+    const Case cases[] = {
+        {"second of three refused", std::make_shared<RefuseSecond>(), 1, true},
+        {"first refused", nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        tarnel_api::plugin_motion::sim::clear();
+        motion::sim::setBackend(c.backend);
+        motion::sim::setResult(c.backend ? 0 : 7);
+        const size_t stopsBefore = log.count("E_STOP_RUN callback Inter");
+        SetLaserWeldID("LsData7");
+        const kx::sdk::sim::Call call = lsmovel(R"({"path": [
+            {"point": {"trans": [1, 0, 0]}, "traj": {"speed": 0.01}, "process_name": "LsData2"},
+            {"point": {"trans": [2, 0, 0]}, "traj": {"speed": 0.01}, "process_name": "LsData3"},
+            {"point": {"trans": [3, 0, 0]}, "traj": {"speed": 0.01}}]})");
+        EXPECT_EQ(call.result.code(), -201) << c.what;
+        EXPECT_EQ(Iface_getLaserDataID(), "LsData7") << c.what;
+        EXPECT_EQ(
+            tarnel_api::plugin_motion::sim::count(tarnel_api::plugin_motion::sim::Op::MotionReset),
+            c.resets)
+            << c.what;
+        EXPECT_EQ(log.count("E_STOP_RUN callback Inter") - stopsBefore, c.stopped ? 1u : 0u)
+            << c.what;
+    }
+    motion::sim::setBackend(nullptr);
 }
 
 TEST_F(LsMoveLTest, SpeedFromTheRecipeOfTheCurrentOrNamedSet) {

@@ -1,0 +1,25 @@
+#pragma once
+// The ranges of the weld configuration's fields, as the pendant's editors take them: a payload
+// of a service or an SDK command is refused whole when a field it holds is not a finite
+// number in its field's range, or when a curve or a speed-matching table cannot be used.
+// Absent (or null) fields are not checked: they read as their value type says. Each refusal
+// is logged with the field's name; nothing is clamped.
+
+#include "kemra/json.h"
+
+namespace laserweld::ranges {
+
+// The device settings object.
+bool settingsInRange(const kemra::JsonRef& settings);
+// The IO assignment object: channel types and register indices.
+bool ioConfigInRange(const kemra::JsonRef& io);
+// A table object of process data sets ({"LsData1": {...}, ...}).
+bool processSetsInRange(const kemra::JsonRef& sets);
+// The payload of one curve service (`service` names the kind): 2 to 10 nodes, the first node
+// count points in range with command and physical values strictly increasing.
+bool curveInRange(const char* service, const kemra::JsonRef& curve);
+// An object of speed-matching tables: four rows each, in range, the speed strictly increasing
+// and every enabled output too.
+bool matchTablesInRange(const kemra::JsonRef& tables);
+
+}  // namespace laserweld::ranges
