@@ -11,6 +11,7 @@
 #include "options.h"
 #include "printer.h"
 #include "program_run.h"
+#include "serve.h"
 #include "timeline.h"
 
 namespace {
@@ -91,6 +92,9 @@ int execute(const Options& options) {
         return badInput(error);
     }
     const int called = makeCalls(steps, controller, timeline, printer);
+    if (called == EXIT_DONE && options.mode == Options::Mode::Serve) {
+        return serve(options, controller, timeline);
+    }
     if (called != EXIT_DONE || options.mode != Options::Mode::Run) {
         return called;
     }

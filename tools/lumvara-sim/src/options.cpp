@@ -94,6 +94,15 @@ bool assignPositionals(const std::vector<std::string>& positionals, Options& opt
         options.callPayload = positionals.size() == 3 ? positionals[2] : std::string();
         return true;
     }
+    if (!positionals.empty() && positionals[0] == "serve") {
+        if (positionals.size() != 2) {
+            error = "serve needs one endpoint: a socket path or 127.0.0.1:PORT";
+            return false;
+        }
+        options.mode = Options::Mode::Serve;
+        options.endpoint = positionals[1];
+        return true;
+    }
     if (positionals.size() > 1) {
         error =
             "one program at a time (got \"" + positionals[0] + "\" and \"" + positionals[1] + "\")";
@@ -115,6 +124,11 @@ bool assignPositionals(const std::vector<std::string>& positionals, Options& opt
 // Options that only a program run uses make no sense elsewhere.
 bool checkRunOnly(const Options& options, std::string& error) {
     if (options.mode == Options::Mode::Run) {
+        return true;
+    }
+    // A served controller shows the project of a points file.
+    if (options.mode == Options::Mode::Serve && options.actions.empty() &&
+        !options.virtualWelding) {
         return true;
     }
     if (!options.actions.empty() || options.virtualWelding || !options.points.empty()) {
@@ -169,6 +183,8 @@ std::string usage() {
        lumvara-sim [options] call NAME [JSON]  call a service (Lumvara.<service>) or an SDK
                                                command (laser_weld_sdk.<command>), print the reply
        lumvara-sim [options] --setup FILE      apply a setup file and exit
+       lumvara-sim [options] serve ENDPOINT    serve the pendant on a socket path (mode 0600)
+                                               or 127.0.0.1:PORT (0: any free port)
 
 options:
   --data DIR         the persisted weld configuration (default ./lumvara-data; a new folder
@@ -176,7 +192,8 @@ options:
   --board FILE       the simulated IO board (default: the shipped laser cell board)
   --setup FILE       calls made before anything else: a JSON array of
                      {"call": NAME, "payload": JSON}
-  --points FILE      the program's points and data (default: PROGRAM with the extension .json)
+  --points FILE      the program's points and data (default: PROGRAM with the extension .json;
+                     with serve: the project the pendant is shown)
   --virtual          run with virtual welding (not saved)
   --pause-at MS      pause the program MS after the start (may be repeated, as the two below)
   --restart-at MS    restart a paused program

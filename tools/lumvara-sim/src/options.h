@@ -17,7 +17,7 @@ struct TimedAction {
 const char* actionName(TimedAction::Kind kind);
 
 struct Options {
-    enum class Mode { Run, Call, Setup, Help };
+    enum class Mode { Run, Call, Setup, Serve, Help };
 
     Mode mode = Mode::Run;
     std::string dataDir = "./lumvara-data";
@@ -35,6 +35,9 @@ struct Options {
     // Call
     std::string callName;
     std::string callPayload;  // JSON text; empty: no payload
+
+    // Serve
+    std::string endpoint;
 };
 
 // False with the reason in `error`.
