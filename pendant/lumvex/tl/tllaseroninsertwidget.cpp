@@ -137,8 +137,8 @@ void TLLaserOnInsertWidget::FillWith(const QString& line) {
 void TLLaserOnInsertWidget::fillFromArguments(const QStringList& arguments) {
     if (!arguments.isEmpty()) {
         const QString quote = QStringLiteral("\"");
-        ui->cbxLaserDataID->setCurrentText(
-            lumva::util::removePrefixAndSuffix(arguments.first(), quote, quote));
+        tlform::selectOrAdd(ui->cbxLaserDataID,
+                            lumva::util::removePrefixAndSuffix(arguments.first(), quote, quote));
     }
     if (arguments.size() >= 2) {
         ui->cbxStartMode->setCurrentIndex(1);

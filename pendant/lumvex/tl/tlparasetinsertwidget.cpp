@@ -158,7 +158,7 @@ void TLParaSetInsertWidget::fillFromArguments(const QString& name, const QString
                               << QStringLiteral("(%1)").arg(arguments.join(QStringLiteral(", ")));
         return;
     }
-    ui->cbxLaserDataID->setCurrentText(unwrapQuotes(arguments.at(0)));
+    tlform::selectOrAdd(ui->cbxLaserDataID, unwrapQuotes(arguments.at(0)));
     if (arguments.size() == 1) {
         return;
     }

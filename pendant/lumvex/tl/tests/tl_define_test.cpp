@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <memory>
 
@@ -59,15 +61,27 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LaserOn", R"(LaserOn ("LsData1");)", false},
         {"LaserOn", R"(LaserOn("");)", false},
         {"LsParaSet", "LsParaSet", true},
-        {"LsParaSet", R"(LsParaSet("LsData1");)", false},
-        {"LsParaSet", R"(LsParaSet("LsData1","Time",200);)", false},
-        {"LsParaSet", R"(LsParaSet("LsData1","Pos");)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1");)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time",200);)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","Pos");)", true},
+        {"LsParaSet", R"(  LsParaSet( "LsData2", "Time", 1000 ); // ramp)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1", "Pos");)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time",1001);)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time");)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","time",200);)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","Pos",5);)", false},
+        {"LsParaSet", R"(LsParaSet(LsData1);)", false},
+        {"LsParaSet", "LsParaSet();", false},
         {"LaserOff", "LaserOff", true},
         {"LaserOff", "   LaserOff  // end", true},
-        {"LaserOff", "LaserOff();", false},
+        {"LaserOff", "LaserOff();", true},
+        {"LaserOff", "  LaserOff( ) ; // end", true},
+        {"LaserOff", "LaserOff()", false},
+        {"LaserOff", "LaserOff(1);", false},
+        {"LaserOff", "LaserOffX();", false},
         {"LsParaMatchOff", "LsParaMatchOff", true},
         {"LsParaMatchOff", "\tLsParaMatchOff //x", true},
-        {"LsParaMatchOff", "LsParaMatchOff();", false},
+        {"LsParaMatchOff", "LsParaMatchOff();", true},
         {"LsWireFwd", "LsWireFwd(50,1000);", true},
         {"LsWireFwd", "LsWireFwd( 50 , 1000 );  // feed", true},
         {"LsWireFwd", "LsWireFwd( -5 , -10 );", true},
@@ -81,17 +95,69 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LsParaMatch", "LsParaMatch(PowerData1);", false},
         {"LsParaMatch", R"(LsParaMatch("");)", false},
         {"LsMoveL", "LsMoveL(p3, NULL, z50, tool0, wobj0);", true},
-        {"LsMoveL", "LsMoveL(Offs(p3,0,0,10), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(Offs(p3,0,0,10), NULL, z50, tool0, wobj0);", true},
+        {"LsMoveL", "  LsMoveL(pMid, NULL, fine, tool0, wobj0); // seam", true},
+        {"LsMoveL", "LsMoveL(Offs(p3,1e-05,-2.5,+3), v40, z10, tool0, wobj0);", true},
+        {"LsMoveL", "LsMoveL(RelTool(p3,0,0,10,0,0,90), v40, z10, tool0, wobj0);", true},
+        {"LsMoveL", "LsMoveL(Offs(p3,0,0), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(RelTool(p3,0,0,10), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(Offs(Offs(p3,0,0,1),0,0,1), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(Offs(p3,a,0,1), NULL, z50, tool0, wobj0);", false},
         {"LsMoveL", "x = LsMoveL(p3, NULL, z50, tool0, wobj0);", false},
         {"LsMoveL", "LsMoveL(p3, NULL, z50, tool0);", false},
         {"LsMoveC", "LsMoveC(p3, p4, v100, z50, tool0, wobj0);", true},
-        {"LsMoveC", "LsMoveC(p3, RelTool(p4,0,0,0,0,0,90), v100, z50, tool0, wobj0);", false},
+        {"LsMoveC", "LsMoveC(p3, RelTool(p4,0,0,0,0,0,90), v100, z50, tool0, wobj0);", true},
+        {"LsMoveC", "LsMoveC(p3, v100, z50, tool0, wobj0);", false},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 360, "RotAxis", NULL, z50, tool0, wobj0);)", true},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 12.5, "RotAxis", NULL, z50, tool0, wobj0);)", true},
+        {"LsMoveCF",
+         R"(LsMoveCF(Offs(p3,0,0,1), RelTool(p4,1,2,3,4,5,6), -359, "FixedAxis", v5, fine, )"
+         R"(tool0, wobj0);)",
+         true},
+        {"LsMoveCF", R"(LsMoveCF(p3, p4, "RotAxis", NULL, z50, tool0, wobj0);)", false},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.line);
         EXPECT_EQ(matches(c.name, c.line), c.match);
+    }
+}
+
+const QStringList kNames{"LaserOn",     "LaserOff",       "LsParaSet", "LsWireFwd", "LsWireBwd",
+                         "LsParaMatch", "LsParaMatchOff", "LsMoveL",   "LsMoveC",   "LsMoveCF"};
+
+// The welding lines of the example programs, trimmed, with the instruction each one calls.
+QList<QPair<QString, QString>> exampleLines() {
+    QList<QPair<QString, QString>> lines;
+    const QDir folder(QString::fromUtf8(LUMVARA_EXAMPLES));
+    for (const QString& file : folder.entryList({QStringLiteral("*.mod")}, QDir::Files)) {
+        QFile program(folder.filePath(file));
+        EXPECT_TRUE(program.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
+        for (const QString& raw : QString::fromUtf8(program.readAll()).split('\n')) {
+            const QString line = raw.trimmed();
+            const QString name = line.section('(', 0, 0).trimmed();
+            if (kNames.contains(name)) {
+                lines.append({name, line});
+            }
+        }
+    }
+    return lines;
+}
+
+TEST_F(DefineTest, EveryWrittenLineIsRecognisedByItsOwnPatternOnly) {
+    QList<QPair<QString, QString>> lines = exampleLines();
+    EXPECT_GE(lines.size(), 20);
+    lines += tl_test::editorWrittenLines();
+    for (const QString& name : kNames) {
+        lines.append({name, registry()->insDefault(name)});
+    }
+    for (const auto& [name, line] : lines) {
+        if (line.endsWith(';') && !line.contains('(')) {
+            continue;  // "LsMoveL;": the program editor's placeholder, not a program line
+        }
+        for (const QString& pattern : kNames) {
+            SCOPED_TRACE((pattern + " pattern on " + line).toStdString());
+            EXPECT_EQ(matches(pattern, line), pattern == name);
+        }
     }
 }
 
@@ -194,7 +260,6 @@ TEST_F(DefineTest, LaserOnAndParaSetTexts) {
               "LaserOn(\"LsDatax\", Time), spot weld");
     EXPECT_EQ(registry()->skeleton("s_LsParaSet"), "LsParaSet;");
     EXPECT_EQ(registry()->insDefault("LsParaSet"), R"(LsParaSet("LsData1");)");
-    EXPECT_EQ(registry()->pattern("c_LsParaSet"), R"(^\s*LsParaSet\s*(?://.*)?$)");
 }
 
 TEST_F(DefineTest, LaserOnAndParaSetEditorsAreFreshEveryTime) {

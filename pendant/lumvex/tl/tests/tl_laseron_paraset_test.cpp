@@ -62,7 +62,7 @@ TEST_F(LaserOnTest, FillThenRebuild) {
         {R"(LaserOn("LsData1", 800);)", R"(LaserOn("LsData5", abc);)",
          R"(LaserOn("LsData5", 800);)", true},
         {"", "LaserOn(LsData9);", R"(LaserOn("LsData9");)", false},
-        {R"(LaserOn("LsData3");)", R"(LaserOn("LsData31");)", R"(LaserOn("LsData3");)", false},
+        {R"(LaserOn("LsData3");)", R"(LaserOn("LsData31");)", R"(LaserOn("LsData31");)", false},
         {R"(LaserOn("LsData3", 100);)", "LaserOn();", R"(LaserOn("LsData3");)", false},
         {"", R"(Other("LsData8", 20);)", R"(LaserOn("LsData8", 20);)", true},
         {R"(LaserOn("LsData3", 100);)", R"(LaserOn("LsData6"); // c)",
@@ -127,7 +127,7 @@ TEST_F(ParaSetTest, FillThenRebuild) {
         {R"(LsParaSet("LsData2","Pos");)", "LsParaSet();", R"(LsParaSet("LsData2","Pos");)", false},
         {R"(LsParaSet("LsData2","Pos");)", R"(LsParaSet("LsData4"); // c)",
          R"(LsParaSet("LsData2","Pos");)", false},
-        {R"(LsParaSet("LsData2");)", R"(LsParaSet("LsData31");)", R"(LsParaSet("LsData2");)",
+        {R"(LsParaSet("LsData2");)", R"(LsParaSet("LsData31");)", R"(LsParaSet("LsData31");)",
          false},
     };
     for (const FillCase& c : cases) {
