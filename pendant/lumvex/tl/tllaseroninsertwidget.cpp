@@ -123,7 +123,7 @@ void TLLaserOnInsertWidget::FillWith(const QString& line) {
         if (!lumva::util::extractFunctionAndParameters(line, name, arguments)) {
             return;
         }
-        fillFromArguments(arguments);
+        fillFromArguments(lumva::util::rejoinQuotedTexts(arguments));
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__

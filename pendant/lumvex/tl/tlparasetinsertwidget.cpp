@@ -139,7 +139,7 @@ void TLParaSetInsertWidget::FillWith(const QString& line) {
         if (!lumva::util::extractFunctionAndParameters(line, name, arguments)) {
             return;
         }
-        fillFromArguments(name, arguments);
+        fillFromArguments(name, lumva::util::rejoinQuotedTexts(arguments));
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__

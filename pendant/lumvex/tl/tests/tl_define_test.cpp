@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <map>
 #include <memory>
+#include <random>
 
 #include "tarnel/tlmanager.h"
 #include "tl/tllaserwelddefine.h"
@@ -159,6 +161,80 @@ TEST_F(DefineTest, EveryWrittenLineIsRecognisedByItsOwnPatternOnly) {
             EXPECT_EQ(matches(pattern, line), pattern == name);
         }
     }
+}
+
+const QStringList kWithEditors{"LaserOn", "LaserOff", "LsParaSet", "LsParaMatchOff",
+                               "LsMoveL", "LsMoveC",  "LsMoveCF"};
+
+// A call of one of the instructions with editors, put together at random from the pieces
+// welding lines are made of, now and then with a piece of junk.
+QString randomLine(std::mt19937& random) {
+    static const QStringList arguments{"\"LsData2\"",
+                                       "\"LsData31\"",
+                                       "\"Time\"",
+                                       "\"Pos\"",
+                                       "\"RotAxis\"",
+                                       "\"a,b\"",
+                                       "500",
+                                       "-3",
+                                       "1000",
+                                       "5001",
+                                       "12.5",
+                                       "1e-05",
+                                       "p1",
+                                       "pA[2]",
+                                       "Offs(p1,0,0,10)",
+                                       "RelTool(p2,1,2,3,0,0,90)",
+                                       "Offs(p1,1,2)",
+                                       "NULL",
+                                       "v40",
+                                       "fine",
+                                       "z50",
+                                       "tool0",
+                                       "wobj0",
+                                       "",
+                                       "\"",
+                                       "é"};
+    static const QStringList junk{"(", ")", ",", ";", " ", "\"", "// c", "x = ", "\t"};
+    const auto pick = [&random](const QStringList& from) {
+        return from.at(std::uniform_int_distribution<int>(0, from.size() - 1)(random));
+    };
+    QStringList chosen;
+    for (int n = std::uniform_int_distribution<int>(0, 8)(random); n > 0; --n) {
+        chosen << pick(arguments);
+    }
+    QString line = pick(kWithEditors) + "(" + chosen.join(random() % 2 ? "," : ", ") + ");";
+    if (random() % 4 == 0) {
+        line.insert(std::uniform_int_distribution<int>(0, line.size())(random), pick(junk));
+    }
+    return line;
+}
+
+// Random lines through every pattern and every editor: nothing breaks, and a line the
+// instruction's pattern recognises comes back from its editor as a line the pattern
+// recognises.
+TEST_F(DefineTest, RandomLinesThroughPatternsAndEditors) {
+    std::mt19937 random(20261217);
+    std::map<QString, std::unique_ptr<tarnel::BaseContentWidget>> reused;
+    int recognised = 0;
+    for (int i = 0; i < 1200; ++i) {
+        const QString line = randomLine(random);
+        for (const QString& name : kWithEditors) {
+            SCOPED_TRACE((name + ": " + line).toStdString());
+            if (!matches(name, line)) {
+                auto& any = reused[name];
+                any = any ? std::move(any) : editor(name, false);
+                any->FillWith(line);
+                any->ToString();
+                continue;
+            }
+            ++recognised;
+            auto fresh = editor(name, false);
+            fresh->FillWith(line);
+            EXPECT_TRUE(matches(name, fresh->ToString())) << fresh->ToString().toStdString();
+        }
+    }
+    EXPECT_GE(recognised, 40);
 }
 
 TEST_F(DefineTest, TenKeywordsInOneGroupInOrder) {

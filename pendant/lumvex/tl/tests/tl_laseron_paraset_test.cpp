@@ -68,6 +68,9 @@ TEST_F(LaserOnTest, FillThenRebuild) {
         {R"(LaserOn("LsData3", 100);)", R"(LaserOn("LsData6"); // c)",
          R"(LaserOn("LsData3", 100);)", true},
         {"", R"(LaserOn("LsData2", 99999999999);)", R"(LaserOn("LsData2", 5000);)", true},
+        // The splitter cuts a quoted name at its commas; the editor puts it back together.
+        {"", R"(LaserOn("a,b");)", R"(LaserOn("a,b");)", false},
+        {"", R"(LaserOn("a, b", 20);)", R"(LaserOn("a,b", 20);)", true},
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -120,6 +123,7 @@ TEST_F(ParaSetTest, FillThenRebuild) {
         {"", R"(LsParaSet("LsData3","Time",fast);)", R"(LsParaSet("LsData3","Time",0);)", true},
         {"", R"(LsParaSet("LsData3","time",30);)", R"(LsParaSet("LsData3","Time",30);)", true},
         {"", R"(LsParaSet("LsData3",Pos);)", R"(LsParaSet("LsData3","Pos");)", false},
+        {"", R"(LsParaSet("a,,b","Pos");)", R"(LsParaSet("a,b","Pos");)", false},
         {R"(LsParaSet("LsData2","Time",70);)", R"(LsParaSet("LsData3","Ramp");)",
          R"(LsParaSet("LsData3");)", false},
         {R"(LsParaSet("LsData2","Time",70);)", R"(LsParaSet("LsData5");)",
