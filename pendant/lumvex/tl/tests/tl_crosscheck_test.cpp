@@ -342,11 +342,11 @@ std::vector<Case> cases() {
         {"LsMoveL at v40, a turned point",
          [] {
              return motionLine<WMoveLPropertyWidget>(
-                 P{{"wgtTargetPoint", "RelTool(p2,0,0,0,0,0,90)"}}, "v40");
+                 P{{"wgtTargetPoint", "RelTool(p3,0,0,0,0,0,90)"}}, "v40");
          },
          kMatched,
          {},
-         both(weldsAt(2000), movesFor(20, 40))},
+         both(weldsAt(2000), movesFor(60, 40))},
         {"LsMoveC half circle",
          [] {
              return motionLine<WMoveCPropertyWidget>(
