@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,17 +119,28 @@ std::string fileText(const std::vector<Entry>& entries) {
     return text.str();
 }
 
+// A kept line "MS  KIND DETAIL..."; false for any other line.
+bool readTimed(const std::string& line, Entry& entry) {
+    const size_t gap = line.find("  ");
+    if (gap == 0 || gap == std::string::npos || line.find_first_not_of("0123456789") != gap) {
+        return false;
+    }
+    std::istringstream event(line.substr(gap + 2));
+    std::string kind;
+    std::string signal;
+    event >> kind >> signal;
+    entry = {std::stol(line.substr(0, gap)), kind == "io" ? signal : kind, line.substr(gap + 2)};
+    return !kind.empty();
+}
+
 std::vector<Entry> readGolden(const std::string& path) {
-    static const std::regex timed(R"(^(\d+)  (\w+) +(\S+).*$)");
     std::vector<Entry> entries;
     std::ifstream in(path);
     std::string line;
-    std::smatch match;
+    Entry entry;
     while (std::getline(in, line)) {
-        if (std::regex_match(line, match, timed)) {
-            const std::string kind = match[2];
-            entries.push_back({std::stol(match[1]), kind == "io" ? match[3].str() : kind,
-                               line.substr(match.position(2))});
+        if (readTimed(line, entry)) {
+            entries.push_back(entry);
         } else if (line.rfind("-- ", 0) == 0) {
             entries.push_back({-1, "end", line});
         }
