@@ -158,6 +158,11 @@ void SetUpPointWidget::setPointName(const QString& text) {
 }
 
 QString SetUpPointWidget::getResult() const {
+    const QString result = builtResult();
+    return !shownText.isEmpty() && result == shownResult ? shownText : result;
+}
+
+QString SetUpPointWidget::builtResult() const {
     const QString name = ui->cbxPoint->currentText();
     QStringList values{number(ui->sbxX->value()), number(ui->sbxY->value()),
                        number(ui->sbxZ->value())};
@@ -172,7 +177,24 @@ QString SetUpPointWidget::getResult() const {
     return name;
 }
 
+namespace {
+
+// Offset values the spin boxes can hold.
+bool allValues(const QStringList& texts) {
+    for (const QString& text : texts) {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok || qAbs(value) > 999999) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void SetUpPointWidget::setPointText(const QString& text) {
+    shownText.clear();
     if (!text.contains(QLatin1Char('(')) && !text.contains(QLatin1Char(')'))) {
         ui->cbxPoint->setEditText(text);
         return;
@@ -182,25 +204,41 @@ void SetUpPointWidget::setPointText(const QString& text) {
     if (!lumva::util::extractFunctionAndParameters(text, function, parameters)) {
         lumva::log::warning() << "setPointText"
                               << "(" << __LINE__ << "):ExtractFunctionAndParameters failed";
-        return;
+        return showAsTyped(text);
     }
-    if (function.compare(QLatin1String("Offs"), Qt::CaseInsensitive) == 0) {
-        if (!showOffs(parameters)) {
-            lumva::log::warning() << "setPointText"
-                                  << "(" << __LINE__ << "):Offs paramter number invalid";
-        }
-    } else if (function.compare(QLatin1String("RelTool"), Qt::CaseInsensitive) == 0) {
-        if (!showRelTool(parameters)) {
-            lumva::log::warning() << "setPointText"
-                                  << "(" << __LINE__ << "):RelTool paramter number invalid";
-        }
+    const bool offs = function.compare(QLatin1String("Offs"), Qt::CaseInsensitive) == 0;
+    const bool relTool = function.compare(QLatin1String("RelTool"), Qt::CaseInsensitive) == 0;
+    if (offs && parameters.size() != 4) {
+        lumva::log::warning() << "setPointText"
+                              << "(" << __LINE__ << "):Offs paramter number invalid";
+    } else if (relTool && parameters.size() != 7) {
+        lumva::log::warning() << "setPointText"
+                              << "(" << __LINE__ << "):RelTool paramter number invalid";
     }
+    const bool fits = (offs && parameters.size() == 4) || (relTool && parameters.size() == 7);
+    // What the widgets cannot show stays the operator's text, written back unchanged.
+    if (!fits || !allValues(parameters.mid(1))) {
+        return showAsTyped(text);
+    }
+    if (offs) {
+        showOffs(parameters);
+    } else {
+        showRelTool(parameters);
+    }
+    shownText = text;
+    shownResult = builtResult();
 }
 
-bool SetUpPointWidget::showOffs(const QStringList& parameters) {
-    if (parameters.size() != 4) {
-        return false;
-    }
+void SetUpPointWidget::showAsTyped(const QString& text) {
+    setToggleStyle(ui->btnOffs, false);
+    setToggleStyle(ui->btnReltool, false);
+    ui->cbxPoint->setEditText(text);
+    offsActive = false;
+    relToolActive = false;
+    ui->wgtPointParam->hide();
+}
+
+void SetUpPointWidget::showOffs(const QStringList& parameters) {
     setToggleStyle(ui->btnOffs, true);
     ui->cbxPoint->setEditText(parameters.at(0));
     ui->sbxX->setValue(parameters.at(1).toDouble());
@@ -213,13 +251,9 @@ bool SetUpPointWidget::showOffs(const QStringList& parameters) {
     relToolActive = false;
     ui->wgtPointParam->show();
     setAngleRowVisible(false);
-    return true;
 }
 
-bool SetUpPointWidget::showRelTool(const QStringList& parameters) {
-    if (parameters.size() != 7) {
-        return false;
-    }
+void SetUpPointWidget::showRelTool(const QStringList& parameters) {
     setToggleStyle(ui->btnReltool, true);
     ui->cbxPoint->setEditText(parameters.at(0));
     const QList<QDoubleSpinBox*> boxes{ui->sbxX, ui->sbxY, ui->sbxZ, ui->sbxA, ui->sbxB, ui->sbxC};
@@ -230,7 +264,6 @@ bool SetUpPointWidget::showRelTool(const QStringList& parameters) {
     relToolActive = true;
     ui->wgtPointParam->show();
     setAngleRowVisible(true);
-    return true;
 }
 
 void SetUpPointWidget::savePoint(const QString& tool, const QString& wobj) {

@@ -70,11 +70,17 @@ class SetUpPointWidget : public QWidget {
     static QString getNewName(const QStringList& names, const QString& prefix, int rank);
     void setToggleStyle(QPushButton* button, bool active);
     void setAngleRowVisible(bool visible);
-    bool showOffs(const QStringList& parameters);
-    bool showRelTool(const QStringList& parameters);
+    void showOffs(const QStringList& parameters);
+    void showRelTool(const QStringList& parameters);
+    void showAsTyped(const QString& text);
+    QString builtResult() const;
 
     Ui_SetUpPointWidget* ui = nullptr;
     int rank = 1;
     bool offsActive = false;
     bool relToolActive = false;
+    // The offset text last shown and what the widgets then gave: written back as it stands
+    // (digits, spelling) while the operator changes nothing.
+    QString shownText;
+    QString shownResult;
 };

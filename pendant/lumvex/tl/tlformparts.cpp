@@ -16,4 +16,28 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
     return label;
 }
 
+int exactIndex(const QComboBox* combo, const QString& text) {
+    return combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void selectOrAdd(QComboBox* combo, const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    int index = exactIndex(combo, text);
+    if (index < 0) {
+        combo->addItem(text);
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
+}
+
+void addMissing(QComboBox* combo, const QStringList& names) {
+    for (const QString& name : names) {
+        if (exactIndex(combo, name) < 0) {
+            combo->addItem(name);
+        }
+    }
+}
+
 }  // namespace tlform

@@ -10,4 +10,12 @@ namespace tlform {
 QComboBox* makeCombo(QWidget* parent, const char* name);
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text = QString());
 
+// The entry with exactly this text (case-sensitive), or -1.
+int exactIndex(const QComboBox* combo, const QString& text);
+// Selects the entry with exactly this text. A text the list lacks is added and selected: an
+// editor opened on an existing line shows it, and rebuilds it, as it stands.
+void selectOrAdd(QComboBox* combo, const QString& text);
+// Appends the names the combo does not hold yet, in their order.
+void addMissing(QComboBox* combo, const QStringList& names);
+
 }  // namespace tlform

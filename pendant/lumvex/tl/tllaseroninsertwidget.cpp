@@ -123,7 +123,7 @@ void TLLaserOnInsertWidget::FillWith(const QString& line) {
         if (!lumva::util::extractFunctionAndParameters(line, name, arguments)) {
             return;
         }
-        fillFromArguments(arguments);
+        fillFromArguments(lumva::util::rejoinQuotedTexts(arguments));
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__
@@ -137,8 +137,8 @@ void TLLaserOnInsertWidget::FillWith(const QString& line) {
 void TLLaserOnInsertWidget::fillFromArguments(const QStringList& arguments) {
     if (!arguments.isEmpty()) {
         const QString quote = QStringLiteral("\"");
-        ui->cbxLaserDataID->setCurrentText(
-            lumva::util::removePrefixAndSuffix(arguments.first(), quote, quote));
+        tlform::selectOrAdd(ui->cbxLaserDataID,
+                            lumva::util::removePrefixAndSuffix(arguments.first(), quote, quote));
     }
     if (arguments.size() >= 2) {
         ui->cbxStartMode->setCurrentIndex(1);

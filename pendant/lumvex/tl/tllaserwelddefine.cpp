@@ -41,9 +41,52 @@ venkit::TLContentFactory defaultLineFactory(const QString& line) {
     return [line] { return new DefaultLineInsertWidget(line); };
 }
 
-// The bare-name pattern the framework registers for an instruction without fields.
-QString bareNamePattern(const QString& name) {
-    return QStringLiteral(R"(^\s*%1\s*(?://.*)?$)").arg(name);
+// The bare name the framework registers for an instruction without fields, or the line the
+// instruction's editor writes, "Name();".
+QString noArgumentPattern(const QString& name) {
+    return QStringLiteral(R"(^\s*%1\s*(?:\(\s*\)\s*;)?\s*(?://.*)?$)").arg(name);
+}
+
+// The bare name, or a quoted data set alone, with a "Time" ramp of 0 to 1000 ms or a "Pos" ramp.
+QString paraSetPattern() {
+    const QString ramp =
+        QStringLiteral(R"((?:,\s*"Time"\s*,\s*(?:0|[1-9]\d{0,2}|1000)\s*|,\s*"Pos"\s*)?)");
+    return QStringLiteral(R"(^\s*LsParaSet(?:\(\s*"[^"]+"\s*%1\);)?\s*(?://.*)?$)").arg(ramp);
+}
+
+const QString kNamePattern = QStringLiteral(R"([A-Za-z0-9_]+(?:\[\d+\]){0,3})");
+
+// A point argument as the point editor writes it: a name, or the name moved by Offs or RelTool.
+QString pointArgumentPattern() {
+    const QString number = QStringLiteral(R"(\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?\s*)");
+    const QString offs = QStringLiteral(R"(Offs\(\s*%1\s*(?:,%2){3}\))").arg(kNamePattern, number);
+    const QString relTool =
+        QStringLiteral(R"(RelTool\(\s*%1\s*(?:,%2){6}\))").arg(kNamePattern, number);
+    return QStringLiteral("(?:%1|%2|%3)").arg(kNamePattern, offs, relTool);
+}
+
+QString argumentPattern(venkit::TlCustomFieldKind kind) {
+    switch (kind) {
+        case venkit::TlCustomFieldKind::RobTarget:
+            return pointArgumentPattern();
+        case venkit::TlCustomFieldKind::Double:
+            return QStringLiteral(R"([+-]?\d+(?:\.\d+)?)");
+        case venkit::TlCustomFieldKind::Text:
+            return QStringLiteral(R"([^,\)]+?)");
+        default:
+            return kNamePattern;
+    }
+}
+
+// The framework's pattern of a motion instruction, widened to the point arguments with offsets
+// that the point editor writes and to indented lines.
+QString motionPattern(const venkit::TlCustomCommandSpec& description) {
+    QStringList arguments;
+    for (const venkit::TlCustomField& field : description.fields) {
+        arguments << QStringLiteral(R"(\s*(%1)\s*)").arg(argumentPattern(field.kind));
+    }
+    return QStringLiteral(R"(^\s*%1\s*\(%2\)\s*;\s*(?://.*)?$)")
+        .arg(description.name, arguments.join(QLatin1Char(',')));
 }
 
 QString wirePattern(const QString& name) {
@@ -61,6 +104,7 @@ void registerMotion(venkit::TLManager* manager, const venkit::TlCustomCommandSpe
     const venkit::TLContentFactory property = [] { return new PropertyWidget; };
     manager->createData(kGroup, description, insert, property);
     forceMotionWidgets(manager, description.name, insert, property);
+    manager->createPattern(description.name, motionPattern(description));
 }
 
 }  // namespace
@@ -115,7 +159,7 @@ void TlLaserWeldDefine::initLaserOff() {
     manager->createTypeKey(name);
     manager->createSkeleton(name, QStringLiteral("LaserOff();"));
     manager->createInsDescribe(name, tr("Welding end instruction\nLaserOff(), no parameters"));
-    manager->createPattern(name, bareNamePattern(name));
+    manager->createPattern(name, noArgumentPattern(name));
     manager->createInsDefault(name, line);
     manager->createPropertyWidget(name, defaultLineFactory(line));
     manager->createInsertWidget(name, defaultLineFactory(line));
@@ -133,7 +177,7 @@ void TlLaserWeldDefine::initParaSet() {
         name, tr("Parameter switch instruction\n1. LsParaSet(\"LsData1\"), no ramp\n"
                  "2. LsParaSet(\"LsData1\", \"Time\", value), time ramp\n"
                  "3. LsParaSet(\"LsData1\", \"Pos\"), position ramp"));
-    manager->createPattern(name, bareNamePattern(name));
+    manager->createPattern(name, paraSetPattern());
     manager->createInsDefault(name, QStringLiteral(R"(LsParaSet("LsData1");)"));
     manager->createPropertyWidget(name, factory);
     manager->createInsertWidget(name, factory);
@@ -190,7 +234,7 @@ void TlLaserWeldDefine::initLsParaMatchOff() {
     manager->createSkeleton(name, line);
     manager->createInsDescribe(
         name, tr("Parameter match disable instruction\nLsParaMatchOff(), no parameters"));
-    manager->createPattern(name, bareNamePattern(name));
+    manager->createPattern(name, noArgumentPattern(name));
     manager->createInsDefault(name, line);
     manager->createPropertyWidget(name, defaultLineFactory(line));
     manager->createInsertWidget(name, defaultLineFactory(line));

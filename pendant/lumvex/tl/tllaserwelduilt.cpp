@@ -81,4 +81,31 @@ QString removePrefixAndSuffix(const QString& text, const QString& prefix, const 
     return text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
 }
 
+namespace {
+
+bool opensQuote(const QString& piece) {
+    return piece.startsWith(QLatin1Char('"')) &&
+           (piece.size() == 1 || !piece.endsWith(QLatin1Char('"')));
+}
+
+}  // namespace
+
+QStringList rejoinQuotedTexts(const QStringList& arguments) {
+    QStringList joined;
+    for (int i = 0; i < arguments.size(); ++i) {
+        int close = i + 1;
+        while (opensQuote(arguments.at(i)) && close < arguments.size() &&
+               !arguments.at(close).endsWith(QLatin1Char('"'))) {
+            ++close;
+        }
+        if (opensQuote(arguments.at(i)) && close < arguments.size()) {
+            joined << arguments.mid(i, close - i + 1).join(QLatin1Char(','));
+            i = close;
+        } else {
+            joined << arguments.at(i);
+        }
+    }
+    return joined;
+}
+
 }  // namespace lumva::util

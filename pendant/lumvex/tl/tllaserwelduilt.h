@@ -11,6 +11,10 @@ namespace lumva::util {
 bool extractFunctionAndParameters(const QString& line, QString& functionName,
                                   QStringList& parameters);
 
+// The arguments with each quoted text that the splitter cut at its commas put back together
+// (the pieces joined by ","); a quote that no later piece closes stays as it is.
+QStringList rejoinQuotedTexts(const QStringList& arguments);
+
 // The text without prefix and suffix when it has both and they do not overlap; else unchanged.
 QString removePrefixAndSuffix(const QString& text, const QString& prefix, const QString& suffix);
 

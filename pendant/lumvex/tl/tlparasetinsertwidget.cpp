@@ -139,7 +139,7 @@ void TLParaSetInsertWidget::FillWith(const QString& line) {
         if (!lumva::util::extractFunctionAndParameters(line, name, arguments)) {
             return;
         }
-        fillFromArguments(name, arguments);
+        fillFromArguments(name, lumva::util::rejoinQuotedTexts(arguments));
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__
@@ -158,7 +158,7 @@ void TLParaSetInsertWidget::fillFromArguments(const QString& name, const QString
                               << QStringLiteral("(%1)").arg(arguments.join(QStringLiteral(", ")));
         return;
     }
-    ui->cbxLaserDataID->setCurrentText(unwrapQuotes(arguments.at(0)));
+    tlform::selectOrAdd(ui->cbxLaserDataID, unwrapQuotes(arguments.at(0)));
     if (arguments.size() == 1) {
         return;
     }

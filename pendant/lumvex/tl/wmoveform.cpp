@@ -20,15 +20,31 @@ namespace {
 
 const QString kQuote = QStringLiteral("\"");
 
+using tlform::exactIndex;
 using tlform::makeCombo;
 using tlform::makeLabel;
+using tlform::selectOrAdd;
+
+// The names the controller knows without any project data, offered after the project's own.
+QStringList builtInSpeeds() {
+    QStringList names;
+    for (int v : {5,   10,  20,  30,   40,   50,   60,   80,   100,  150,  200,  300, 400,
+                  500, 600, 800, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000, 7000}) {
+        names << QStringLiteral("v%1").arg(v);
+    }
+    return names;
+}
+
+QStringList builtInZones() {
+    QStringList names{QStringLiteral("fine")};
+    for (int z : {0, 1, 5, 10, 15, 20, 30, 40, 50, 60, 80, 100, 150, 200}) {
+        names << QStringLiteral("z%1").arg(z);
+    }
+    return names;
+}
 
 QSpacerItem* expandingSpacer() {
     return new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
-}
-
-int exactIndex(const QComboBox* combo, const QString& text) {
-    return combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 void selectOrFirst(QComboBox* combo, const QString& text) {
@@ -80,10 +96,7 @@ int requiredArguments(const Ui_WMoveForm& form) {
 void selectWobj(QComboBox* wobj, const QStringList& arguments, int position) {
     selectOrFirst(wobj, QStringLiteral("wobj0"));
     if (position < arguments.size()) {
-        const int index = exactIndex(wobj, arguments.at(position).trimmed());
-        if (index >= 0) {
-            wobj->setCurrentIndex(index);
-        }
+        selectOrAdd(wobj, arguments.at(position).trimmed());
     }
 }
 
@@ -100,12 +113,12 @@ void fillFromArguments(Ui_WMoveForm& form, const QStringList& arguments, const c
     }
     if (form.isFullCircle()) {
         form.sbxRunDeg->setValue(arguments.at(at++).toDouble());
-        form.cbxRotType->setCurrentText(
-            lumva::util::removePrefixAndSuffix(arguments.at(at++), kQuote, kQuote));
+        selectOrAdd(form.cbxRotType,
+                    lumva::util::removePrefixAndSuffix(arguments.at(at++), kQuote, kQuote));
     }
-    form.cbxSpeed->setCurrentText(arguments.at(at++));
-    form.cbxZone->setCurrentText(arguments.at(at++));
-    form.cbxTool->setCurrentText(arguments.at(at++));
+    selectOrAdd(form.cbxSpeed, arguments.at(at++));
+    selectOrAdd(form.cbxZone, arguments.at(at++));
+    selectOrAdd(form.cbxTool, arguments.at(at++));
     selectWobj(form.cbxWobj, arguments, at);
 }
 
@@ -208,12 +221,16 @@ void initUI(Ui_WMoveForm& form) {
     venkit::InterfaceManager& facade = venkit::venKitInterface();
     form.cbxSpeed->addItems(facade.getSpeedList());
     form.cbxSpeed->insertItem(0, QStringLiteral("NULL"));
+    tlform::addMissing(form.cbxSpeed, builtInSpeeds());
     form.cbxSpeed->setCurrentIndex(0);
     form.cbxZone->addItems(facade.getZoneList());
+    tlform::addMissing(form.cbxZone, builtInZones());
     form.cbxZone->setCurrentIndex(0);
     form.cbxTool->addItems(facade.getToolList());
+    tlform::addMissing(form.cbxTool, {QStringLiteral("tool0")});
     selectOrFirst(form.cbxTool, facade.getCurTool());
     form.cbxWobj->addItems(facade.getWobjList());
+    tlform::addMissing(form.cbxWobj, {QStringLiteral("wobj0")});
     selectOrFirst(form.cbxWobj, facade.getCurWobj());
 }
 

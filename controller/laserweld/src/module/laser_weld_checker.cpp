@@ -140,7 +140,8 @@ bool R3_NoMoveCmd() {
 }
 
 bool R3_NoAllowedCmd() {
-    if (currentIs({"wirefwd", "wirebwd"}) && CheckerOpenWeldCount > 0) {
+    // The plugin's own wire instructions are the ones a program can reach here.
+    if (currentIs({"lswirefwd", "lswirebwd", "wirefwd", "wirebwd"}) && CheckerOpenWeldCount > 0) {
         return fail(1004104, "1004104.LaserCheck3", current().command);
     }
     return true;
@@ -175,7 +176,8 @@ bool R5_OffPrevValid() {
 }
 
 bool R8_NoWeldOutside() {
-    const bool weldOnly = isWeldMove(current().command) || current().command == "paraset";
+    // A recipe switch only means something while a path weld is open.
+    const bool weldOnly = isWeldMove(current().command) || currentIs({"lsparaset", "paraset"});
     if (weldOnly && CheckerOpenWeldCount == 0) {
         return fail(1004110, "1004110.LaserCheck8", location());
     }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <map>
 #include <memory>
+#include <random>
 
 #include "tarnel/tlmanager.h"
 #include "tl/tllaserwelddefine.h"
@@ -59,15 +63,27 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LaserOn", R"(LaserOn ("LsData1");)", false},
         {"LaserOn", R"(LaserOn("");)", false},
         {"LsParaSet", "LsParaSet", true},
-        {"LsParaSet", R"(LsParaSet("LsData1");)", false},
-        {"LsParaSet", R"(LsParaSet("LsData1","Time",200);)", false},
-        {"LsParaSet", R"(LsParaSet("LsData1","Pos");)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1");)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time",200);)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","Pos");)", true},
+        {"LsParaSet", R"(  LsParaSet( "LsData2", "Time", 1000 ); // ramp)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1", "Pos");)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time",1001);)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time");)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","time",200);)", false},
+        {"LsParaSet", R"(LsParaSet("LsData1","Pos",5);)", false},
+        {"LsParaSet", R"(LsParaSet(LsData1);)", false},
+        {"LsParaSet", "LsParaSet();", false},
         {"LaserOff", "LaserOff", true},
         {"LaserOff", "   LaserOff  // end", true},
-        {"LaserOff", "LaserOff();", false},
+        {"LaserOff", "LaserOff();", true},
+        {"LaserOff", "  LaserOff( ) ; // end", true},
+        {"LaserOff", "LaserOff()", false},
+        {"LaserOff", "LaserOff(1);", false},
+        {"LaserOff", "LaserOffX();", false},
         {"LsParaMatchOff", "LsParaMatchOff", true},
         {"LsParaMatchOff", "\tLsParaMatchOff //x", true},
-        {"LsParaMatchOff", "LsParaMatchOff();", false},
+        {"LsParaMatchOff", "LsParaMatchOff();", true},
         {"LsWireFwd", "LsWireFwd(50,1000);", true},
         {"LsWireFwd", "LsWireFwd( 50 , 1000 );  // feed", true},
         {"LsWireFwd", "LsWireFwd( -5 , -10 );", true},
@@ -81,18 +97,144 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LsParaMatch", "LsParaMatch(PowerData1);", false},
         {"LsParaMatch", R"(LsParaMatch("");)", false},
         {"LsMoveL", "LsMoveL(p3, NULL, z50, tool0, wobj0);", true},
-        {"LsMoveL", "LsMoveL(Offs(p3,0,0,10), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(Offs(p3,0,0,10), NULL, z50, tool0, wobj0);", true},
+        {"LsMoveL", "  LsMoveL(pMid, NULL, fine, tool0, wobj0); // seam", true},
+        {"LsMoveL", "LsMoveL(Offs(p3,1e-05,-2.5,+3), v40, z10, tool0, wobj0);", true},
+        {"LsMoveL", "LsMoveL(RelTool(p3,0,0,10,0,0,90), v40, z10, tool0, wobj0);", true},
+        {"LsMoveL", "LsMoveL(Offs(p3,0,0), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(RelTool(p3,0,0,10), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(Offs(Offs(p3,0,0,1),0,0,1), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(Offs(p3,a,0,1), NULL, z50, tool0, wobj0);", false},
         {"LsMoveL", "x = LsMoveL(p3, NULL, z50, tool0, wobj0);", false},
         {"LsMoveL", "LsMoveL(p3, NULL, z50, tool0);", false},
         {"LsMoveC", "LsMoveC(p3, p4, v100, z50, tool0, wobj0);", true},
-        {"LsMoveC", "LsMoveC(p3, RelTool(p4,0,0,0,0,0,90), v100, z50, tool0, wobj0);", false},
+        {"LsMoveC", "LsMoveC(p3, RelTool(p4,0,0,0,0,0,90), v100, z50, tool0, wobj0);", true},
+        {"LsMoveC", "LsMoveC(p3, v100, z50, tool0, wobj0);", false},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 360, "RotAxis", NULL, z50, tool0, wobj0);)", true},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 12.5, "RotAxis", NULL, z50, tool0, wobj0);)", true},
+        {"LsMoveCF",
+         R"(LsMoveCF(Offs(p3,0,0,1), RelTool(p4,1,2,3,4,5,6), -359, "FixedAxis", v5, fine, )"
+         R"(tool0, wobj0);)",
+         true},
+        {"LsMoveCF", R"(LsMoveCF(p3, p4, "RotAxis", NULL, z50, tool0, wobj0);)", false},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.line);
         EXPECT_EQ(matches(c.name, c.line), c.match);
     }
+}
+
+const QStringList kNames{"LaserOn",     "LaserOff",       "LsParaSet", "LsWireFwd", "LsWireBwd",
+                         "LsParaMatch", "LsParaMatchOff", "LsMoveL",   "LsMoveC",   "LsMoveCF"};
+
+// The welding lines of the example programs, trimmed, with the instruction each one calls.
+QList<QPair<QString, QString>> exampleLines() {
+    QList<QPair<QString, QString>> lines;
+    const QDir folder(QString::fromUtf8(LUMVARA_EXAMPLES));
+    for (const QString& file : folder.entryList({QStringLiteral("*.mod")}, QDir::Files)) {
+        QFile program(folder.filePath(file));
+        EXPECT_TRUE(program.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
+        for (const QString& raw : QString::fromUtf8(program.readAll()).split('\n')) {
+            const QString line = raw.trimmed();
+            const QString name = line.section('(', 0, 0).trimmed();
+            if (kNames.contains(name)) {
+                lines.append({name, line});
+            }
+        }
+    }
+    return lines;
+}
+
+TEST_F(DefineTest, EveryWrittenLineIsRecognisedByItsOwnPatternOnly) {
+    QList<QPair<QString, QString>> lines = exampleLines();
+    EXPECT_GE(lines.size(), 20);
+    lines += tl_test::editorWrittenLines();
+    for (const QString& name : kNames) {
+        lines.append({name, registry()->insDefault(name)});
+    }
+    for (const auto& [name, line] : lines) {
+        if (line.endsWith(';') && !line.contains('(')) {
+            continue;  // "LsMoveL;": the program editor's placeholder, not a program line
+        }
+        for (const QString& pattern : kNames) {
+            SCOPED_TRACE((pattern + " pattern on " + line).toStdString());
+            EXPECT_EQ(matches(pattern, line), pattern == name);
+        }
+    }
+}
+
+const QStringList kWithEditors{"LaserOn", "LaserOff", "LsParaSet", "LsParaMatchOff",
+                               "LsMoveL", "LsMoveC",  "LsMoveCF"};
+
+// A call of one of the instructions with editors, put together at random from the pieces
+// welding lines are made of, now and then with a piece of junk.
+QString randomLine(std::mt19937& random) {
+    static const QStringList arguments{"\"LsData2\"",
+                                       "\"LsData31\"",
+                                       "\"Time\"",
+                                       "\"Pos\"",
+                                       "\"RotAxis\"",
+                                       "\"a,b\"",
+                                       "500",
+                                       "-3",
+                                       "1000",
+                                       "5001",
+                                       "12.5",
+                                       "1e-05",
+                                       "p1",
+                                       "pA[2]",
+                                       "Offs(p1,0,0,10)",
+                                       "RelTool(p2,1,2,3,0,0,90)",
+                                       "Offs(p1,1,2)",
+                                       "NULL",
+                                       "v40",
+                                       "fine",
+                                       "z50",
+                                       "tool0",
+                                       "wobj0",
+                                       "",
+                                       "\"",
+                                       "é"};
+    static const QStringList junk{"(", ")", ",", ";", " ", "\"", "// c", "x = ", "\t"};
+    const auto pick = [&random](const QStringList& from) {
+        return from.at(std::uniform_int_distribution<int>(0, from.size() - 1)(random));
+    };
+    QStringList chosen;
+    for (int n = std::uniform_int_distribution<int>(0, 8)(random); n > 0; --n) {
+        chosen << pick(arguments);
+    }
+    QString line = pick(kWithEditors) + "(" + chosen.join(random() % 2 ? "," : ", ") + ");";
+    if (random() % 4 == 0) {
+        line.insert(std::uniform_int_distribution<int>(0, line.size())(random), pick(junk));
+    }
+    return line;
+}
+
+// Random lines through every pattern and every editor: nothing breaks, and a line the
+// instruction's pattern recognises comes back from its editor as a line the pattern
+// recognises.
+TEST_F(DefineTest, RandomLinesThroughPatternsAndEditors) {
+    std::mt19937 random(20261217);
+    std::map<QString, std::unique_ptr<tarnel::BaseContentWidget>> reused;
+    int recognised = 0;
+    for (int i = 0; i < 1200; ++i) {
+        const QString line = randomLine(random);
+        for (const QString& name : kWithEditors) {
+            SCOPED_TRACE((name + ": " + line).toStdString());
+            if (!matches(name, line)) {
+                auto& any = reused[name];
+                any = any ? std::move(any) : editor(name, false);
+                any->FillWith(line);
+                any->ToString();
+                continue;
+            }
+            ++recognised;
+            auto fresh = editor(name, false);
+            fresh->FillWith(line);
+            EXPECT_TRUE(matches(name, fresh->ToString())) << fresh->ToString().toStdString();
+        }
+    }
+    EXPECT_GE(recognised, 40);
 }
 
 TEST_F(DefineTest, TenKeywordsInOneGroupInOrder) {
@@ -194,7 +336,6 @@ TEST_F(DefineTest, LaserOnAndParaSetTexts) {
               "LaserOn(\"LsDatax\", Time), spot weld");
     EXPECT_EQ(registry()->skeleton("s_LsParaSet"), "LsParaSet;");
     EXPECT_EQ(registry()->insDefault("LsParaSet"), R"(LsParaSet("LsData1");)");
-    EXPECT_EQ(registry()->pattern("c_LsParaSet"), R"(^\s*LsParaSet\s*(?://.*)?$)");
 }
 
 TEST_F(DefineTest, LaserOnAndParaSetEditorsAreFreshEveryTime) {

@@ -62,12 +62,15 @@ TEST_F(LaserOnTest, FillThenRebuild) {
         {R"(LaserOn("LsData1", 800);)", R"(LaserOn("LsData5", abc);)",
          R"(LaserOn("LsData5", 800);)", true},
         {"", "LaserOn(LsData9);", R"(LaserOn("LsData9");)", false},
-        {R"(LaserOn("LsData3");)", R"(LaserOn("LsData31");)", R"(LaserOn("LsData3");)", false},
+        {R"(LaserOn("LsData3");)", R"(LaserOn("LsData31");)", R"(LaserOn("LsData31");)", false},
         {R"(LaserOn("LsData3", 100);)", "LaserOn();", R"(LaserOn("LsData3");)", false},
         {"", R"(Other("LsData8", 20);)", R"(LaserOn("LsData8", 20);)", true},
         {R"(LaserOn("LsData3", 100);)", R"(LaserOn("LsData6"); // c)",
          R"(LaserOn("LsData3", 100);)", true},
         {"", R"(LaserOn("LsData2", 99999999999);)", R"(LaserOn("LsData2", 5000);)", true},
+        // The splitter cuts a quoted name at its commas; the editor puts it back together.
+        {"", R"(LaserOn("a,b");)", R"(LaserOn("a,b");)", false},
+        {"", R"(LaserOn("a, b", 20);)", R"(LaserOn("a,b", 20);)", true},
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -120,6 +123,7 @@ TEST_F(ParaSetTest, FillThenRebuild) {
         {"", R"(LsParaSet("LsData3","Time",fast);)", R"(LsParaSet("LsData3","Time",0);)", true},
         {"", R"(LsParaSet("LsData3","time",30);)", R"(LsParaSet("LsData3","Time",30);)", true},
         {"", R"(LsParaSet("LsData3",Pos);)", R"(LsParaSet("LsData3","Pos");)", false},
+        {"", R"(LsParaSet("a,,b","Pos");)", R"(LsParaSet("a,b","Pos");)", false},
         {R"(LsParaSet("LsData2","Time",70);)", R"(LsParaSet("LsData3","Ramp");)",
          R"(LsParaSet("LsData3");)", false},
         {R"(LsParaSet("LsData2","Time",70);)", R"(LsParaSet("LsData5");)",
@@ -127,7 +131,7 @@ TEST_F(ParaSetTest, FillThenRebuild) {
         {R"(LsParaSet("LsData2","Pos");)", "LsParaSet();", R"(LsParaSet("LsData2","Pos");)", false},
         {R"(LsParaSet("LsData2","Pos");)", R"(LsParaSet("LsData4"); // c)",
          R"(LsParaSet("LsData2","Pos");)", false},
-        {R"(LsParaSet("LsData2");)", R"(LsParaSet("LsData31");)", R"(LsParaSet("LsData2");)",
+        {R"(LsParaSet("LsData2");)", R"(LsParaSet("LsData31");)", R"(LsParaSet("LsData31");)",
          false},
     };
     for (const FillCase& c : cases) {

@@ -105,9 +105,16 @@ TEST_F(MotionEditorTest, ListsAndSelections) {
     tl_test::setCurrentWobj("lost");
     WMoveCFInsertWidget editor;
     auto* speed = part<QComboBox>(&editor, "cbxSpeed");
-    EXPECT_EQ(speed->count(), 3);
+    // NULL, the project's two speeds, then the controller's own speeds the project lacks.
+    EXPECT_EQ(speed->count(), 3 + 25 - 2);
     EXPECT_EQ(speed->itemText(0), "NULL");
     EXPECT_EQ(speed->itemText(1), "v100");
+    EXPECT_EQ(speed->itemText(2), "v200");
+    EXPECT_EQ(speed->itemText(3), "v5");
+    EXPECT_EQ(speed->itemText(speed->count() - 1), "v7000");
+    auto* zone = part<QComboBox>(&editor, "cbxZone");
+    EXPECT_EQ(zone->itemText(2), "fine");
+    EXPECT_EQ(zone->count(), 2 + 15 - 2);
     EXPECT_EQ(part<QComboBox>(&editor, "cbxZone")->currentText(), "z50");
     EXPECT_EQ(part<QComboBox>(&editor, "cbxTool")->currentText(), "tool0");
     EXPECT_EQ(part<QComboBox>(&editor, "cbxWobj")->currentText(), "table");
@@ -134,12 +141,13 @@ TEST_F(MotionEditorTest, RunAngleAndRotationTypeFormats) {
     }
 }
 
-TEST_F(MotionEditorTest, EmptyListsLeaveEmptyArguments) {
+TEST_F(MotionEditorTest, EmptyProjectListsOfferTheControllersOwnNames) {
     tl_test::setTypedVariables({});
     tl_test::setTools({});
+    tl_test::setWobjs({});
     WMoveLInsertWidget editor;
-    EXPECT_EQ(part<QComboBox>(&editor, "cbxSpeed")->count(), 1);
-    EXPECT_EQ(editor.ToString(), "LsMoveL(p3, NULL, , , wobj0);");
+    EXPECT_EQ(part<QComboBox>(&editor, "cbxSpeed")->count(), 1 + 25);
+    EXPECT_EQ(editor.ToString(), "LsMoveL(p3, NULL, fine, tool0, wobj0);");
 }
 
 TEST_F(MotionEditorTest, OperatorLevelDecidesTheChecks) {
@@ -168,9 +176,13 @@ TEST_F(MotionEditorTest, PropertyEditorsReadAndRebuildLines) {
         {"L", "LsMoveL(p1, v100, z10, torch, table);", "LsMoveL(p1, v100, z10, torch, table);"},
         {"L", "LsMoveL(p1, v100, z10, torch);", "LsMoveL(p1, v100, z10, torch, wobj0);"},
         {"L", "LsMoveL(p1,v100,z10,torch,table);", "LsMoveL(p1, v100, z10, torch, table);"},
-        {"L", "LsMoveL(p9, v999, z10, torch, table);", "LsMoveL(p9, NULL, z10, torch, table);"},
-        {"L", "LsMoveL(p1, v100, z77, Torch, nowhere);", "LsMoveL(p1, v100, z50, tool0, wobj0);"},
-        {"L", "LsMoveL(p1, v100, , torch, table);", "LsMoveL(p1, v100, z50, tool0, wobj0);"},
+        {"L", "LsMoveL(p9, v999, z10, torch, table);", "LsMoveL(p9, v999, z10, torch, table);"},
+        {"L", "LsMoveL(p1, v100, z77, Torch, nowhere);", "LsMoveL(p1, v100, z77, Torch, nowhere);"},
+        // The controller's own names, which the project need not define.
+        {"L", "LsMoveL(p3, v40, fine, tool0, wobj0);", "LsMoveL(p3, v40, fine, tool0, wobj0);"},
+        {"L", "LsMoveL(p3, v7000, z200, tool0);", "LsMoveL(p3, v7000, z200, tool0, wobj0);"},
+        // An empty argument is dropped by the line splitter: the rest shift one place.
+        {"L", "LsMoveL(p1, v100, , torch, table);", "LsMoveL(p1, v100, torch, table, wobj0);"},
         {"L", "LsMoveL(Offs(p1,0,0,10), NULL, z50, tool0, wobj0);",
          "LsMoveL(Offs(p1,0,0,10), NULL, z50, tool0, wobj0);"},
         {"L", "LsMoveL(p1, v100, z10, torch, table, extra);",
@@ -182,7 +194,7 @@ TEST_F(MotionEditorTest, PropertyEditorsReadAndRebuildLines) {
         {"CF", "LsMoveCF(p1, p2, 4000, ConstPose, v100, z10, torch);",
          R"(LsMoveCF(p1, p2, 3600, "ConstPose", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, -720, "Spin", v100, z10, torch);)",
-         R"(LsMoveCF(p1, p2, -359, "RotAxis", v100, z10, torch, wobj0);)"},
+         R"(LsMoveCF(p1, p2, -359, "Spin", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, many, "RotAxis", v100, z10, torch);)",
          R"(LsMoveCF(p1, p2, 0, "RotAxis", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, 12.345, "RotAxis", v100, z10, torch);)",

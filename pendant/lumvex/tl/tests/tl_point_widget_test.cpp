@@ -157,15 +157,19 @@ TEST_F(PointWidgetTest, ArgumentTextIsShownBack) {
     const TextCase cases[] = {
         {"p7", "p7", false, 0},
         {"Offs(p7,1,2,3)", "Offs(p7,1,2,3)", false, 0},
-        {"offs(p7,1,2,3)", "Offs(p7,1,2,3)", false, 0},
-        {"Offs(p7,1,2)", "p3", false, 1},
         {"RelTool(p7,1,2,3,4,5,6)", "RelTool(p7,1,2,3,4,5,6)", true, 0},
-        {"RelTool(p7,1,2,3)", "p3", false, 1},
-        {"Offs(p7,a,2,3)", "Offs(p7,0,2,3)", false, 0},
-        {"Offs(p7,,1,2,3)", "Offs(p7,1,2,3)", false, 0},
-        {"Offs(p7,1,2,)", "p3", false, 1},
-        {"Offs(p7,1,2,3", "p3", false, 1},
-        {"Mirror(p7,1)", "p3", false, 0},
+        // Shown in the spin boxes, written back as typed while nothing is changed.
+        {"offs(p7,1,2,3)", "offs(p7,1,2,3)", false, 0},
+        {"Offs(p7,,1,2,3)", "Offs(p7,,1,2,3)", false, 0},
+        {"Offs(p7,0.1234567,1e-05,+2)", "Offs(p7,0.1234567,1e-05,+2)", false, 0},
+        // What the widget cannot show stays the operator's text, as a plain argument.
+        {"Offs(p7,1,2)", "Offs(p7,1,2)", false, 1},
+        {"RelTool(p7,1,2,3)", "RelTool(p7,1,2,3)", false, 1},
+        {"Offs(p7,a,2,3)", "Offs(p7,a,2,3)", false, 0},
+        {"Offs(p7,1,2,1e7)", "Offs(p7,1,2,1e7)", false, 0},
+        {"Offs(p7,1,2,)", "Offs(p7,1,2,)", false, 1},
+        {"Offs(p7,1,2,3", "Offs(p7,1,2,3", false, 1},
+        {"Mirror(p7,1)", "Mirror(p7,1)", false, 0},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -176,6 +180,19 @@ TEST_F(PointWidgetTest, ArgumentTextIsShownBack) {
         EXPECT_EQ(angleShown(widget) && panelShown(widget), c.angleRow);
         EXPECT_EQ(log.count({"[W|", "setPointText("}), c.warnings);
     }
+}
+
+TEST_F(PointWidgetTest, ShownOffsetIsBuiltAnewOnceChanged) {
+    SetUpPointWidget widget;
+    widget.setPointText("Offs(p7,0.1234567,0,0)");
+    EXPECT_EQ(widget.getResult(), "Offs(p7,0.1234567,0,0)");
+    part<QDoubleSpinBox>(widget, "sbxZ")->setValue(10);
+    EXPECT_EQ(widget.getResult(), "Offs(p7,0.123457,0,10)");
+    part<QPushButton>(widget, "btnOffs")->click();
+    EXPECT_EQ(widget.getResult(), "p7");
+    widget.setPointText("Offs(p7,1,2)");
+    part<QPushButton>(widget, "btnOffs")->click();
+    EXPECT_EQ(widget.getResult(), "Offs(Offs(p7,1,2),0,0,0)");
 }
 
 TEST_F(PointWidgetTest, WarningLinesNameTheProblem) {

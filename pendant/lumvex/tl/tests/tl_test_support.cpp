@@ -14,6 +14,11 @@
 #include "tarnel/controllermanager.h"
 #include "tarnel/managerhelper.h"
 #include "tarnel/settingmanager.h"
+#include "tl/tllaseroninsertwidget.h"
+#include "tl/tlparasetinsertwidget.h"
+#include "tl/wmovecfpropertywidget.h"
+#include "tl/wmovecpropertywidget.h"
+#include "tl/wmovelpropertywidget.h"
 #include "venkit/interfacemanager.h"
 
 namespace tl_test {
@@ -195,6 +200,57 @@ QStringList positionRequests() {
         }
     }
     return result;
+}
+
+namespace {
+
+// The editor's line after it was filled with `line` (empty: as constructed).
+template <typename Editor, typename... Args>
+QString rebuilt(const QString& line, Args... args) {
+    Editor editor(args...);
+    if (!line.isEmpty()) {
+        editor.FillWith(line);
+    }
+    return editor.ToString();
+}
+
+}  // namespace
+
+QList<QPair<QString, QString>> editorWrittenLines() {
+    using venkit::TLLaserOnInsertWidget;
+    using venkit::TLParaSetInsertWidget;
+    QList<QPair<QString, QString>> lines;
+    const QString laserOn = QStringLiteral("LaserOn");
+    for (const char* line : {"", R"(LaserOn("LsData30");)", R"(LaserOn("LsData2", 0);)",
+                             R"(LaserOn("LsData1", 5000);)", R"(LaserOn("LsData1", 500);)"}) {
+        lines.append({laserOn, rebuilt<TLLaserOnInsertWidget>(line, laserOn)});
+    }
+    const QString paraSet = QStringLiteral("LsParaSet");
+    for (const char* line :
+         {"", R"(LsParaSet("LsData30");)", R"(LsParaSet("LsData2","Time",0);)",
+          R"(LsParaSet("LsData2","Time",1000);)", R"(LsParaSet("LsData1","Pos");)"}) {
+        lines.append({paraSet, rebuilt<TLParaSetInsertWidget>(line, paraSet)});
+    }
+    const QString offs = QStringLiteral("Offs(p1,-999999,1e-06,999999)");
+    const QString relTool = QStringLiteral("RelTool(p2,0,0,10,-180,0.5,90)");
+    for (const QString& line :
+         {QString(), QStringLiteral("LsMoveL(p1, v5, fine, tool0, wobj0);"),
+          QStringLiteral("LsMoveL(%1, v7000, z200, tool0);").arg(offs),
+          QStringLiteral("LsMoveL(%1, NULL, z0, tool0, wobj0);").arg(relTool)}) {
+        lines.append({QStringLiteral("LsMoveL"), rebuilt<WMoveLPropertyWidget>(line)});
+    }
+    for (const QString& line :
+         {QString(), QStringLiteral("LsMoveC(%1, %2, v40, fine, tool0);").arg(offs, relTool)}) {
+        lines.append({QStringLiteral("LsMoveC"), rebuilt<WMoveCPropertyWidget>(line)});
+    }
+    for (const QString& line :
+         {QString(),
+          QStringLiteral(R"(LsMoveCF(p1, %1, -359, "ConstPose", v40, fine, tool0);)").arg(offs),
+          QStringLiteral(R"(LsMoveCF(%1, p2, 3600, "FixedAxis", NULL, z5, tool0);)").arg(relTool),
+          QStringLiteral(R"(LsMoveCF(p1, p2, 12.25, "RotAxis", v100, z10, tool0);)")}) {
+        lines.append({QStringLiteral("LsMoveCF"), rebuilt<WMoveCFPropertyWidget>(line)});
+    }
+    return lines;
 }
 
 }  // namespace tl_test

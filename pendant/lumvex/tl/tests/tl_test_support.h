@@ -55,4 +55,8 @@ void answerRobotPosition();
 // Tool and work object of every robot-position request since the last reset.
 QStringList positionRequests();
 
+// Lines the LaserOn, LsParaSet and motion editors write, with the instruction of each: defaults,
+// each field at its limits, optional parts on and off, each kind of point argument.
+QList<QPair<QString, QString>> editorWrittenLines();
+
 }  // namespace tl_test
