@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
+#include "kc/file_text.h"
 #include "kx/sdk.h"
 #include "tarnel_api/service.h"
 
@@ -127,30 +125,22 @@ bool replyRefused(const std::string& name, const Json::Value& reply) {
 }
 
 bool parseJson(const std::string& text, Json::Value& value, std::string& error) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-        error = "not valid JSON: " + errors;
-        while (!error.empty() && error.back() == '\n') {
-            error.pop_back();
-        }
+    if (!kc::parseJsonText(text, value, error)) {
+        error = "not valid JSON: " + error;
         return false;
     }
     return true;
 }
 
 bool readSetupFile(const std::string& path, std::vector<CallStep>& steps, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the setup file";
+    std::string text;
+    error.clear();
+    if (kc::readFileText(path, text, error) != kc::FileRead::Read) {
+        error = path + ": cannot read the setup file" + (error.empty() ? "" : ": " + error);
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     Json::Value document;
-    if (!parseJson(text.str(), document, error)) {
+    if (!parseJson(text, document, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -24,6 +24,12 @@ bool parseMs(const std::string& text, long& ms) {
     return true;
 }
 
+// A negative number ("-1", "-.5") is a value, such as a call's payload, not an option.
+bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' &&
+           !(std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.');
+}
+
 const std::map<std::string, std::string Options::*>& valueOptions() {
     static const std::map<std::string, std::string Options::*> options = {
         {"--data", &Options::dataDir},  {"--board", &Options::board},
@@ -159,7 +165,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+        } else if (!optionsEnded && isOption(arg)) {
             if (!parseOption(args, i, options, error)) {
                 return false;
             }

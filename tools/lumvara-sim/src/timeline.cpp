@@ -36,6 +36,33 @@ struct Timeline::Store {
     std::vector<Event> events;  // not taken yet
     size_t writesSeen = 0;
     std::string lastStep;
+    // Log lines from this level on go where they went before (an empty sink: the default).
+    int passOnFrom = 0;
+    g3::Sink passOn;
+
+    void log(int level, const std::string& text) {
+        std::string step = stepOf(text);
+        if (!step.empty()) {
+            Event event;
+            event.kind = Event::Kind::Step;
+            event.time = Clock::now();
+            event.step = std::move(step);
+            add(std::move(event));
+        }
+        g3::Sink sink;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (level < passOnFrom) {
+                return;
+            }
+            sink = passOn;
+        }
+        if (sink) {
+            sink(level, text);
+        } else {
+            g3::writeDefault(level, text);
+        }
+    }
 
     void add(Event event) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -64,19 +91,15 @@ struct Timeline::Store {
 
 Timeline::Timeline() : m_store(std::make_shared<Store>()), m_previousThreshold(g3::threshold()) {
     std::shared_ptr<Store> store = m_store;
-    m_previousSink = g3::setSink([store](int, const std::string& text) {
-        std::string step = stepOf(text);
-        if (step.empty()) {
-            return;
-        }
-        Event event;
-        event.kind = Event::Kind::Step;
-        event.time = Clock::now();
-        event.step = std::move(step);
-        store->add(std::move(event));
-    });
+    store->passOnFrom = m_previousThreshold;
+    m_previousSink =
+        g3::setSink([store](int level, const std::string& text) { store->log(level, text); });
+    {
+        std::lock_guard<std::mutex> lock(store->mutex);
+        store->passOn = m_previousSink;
+    }
     // The step lines are INFO lines.
-    g3::setThreshold(g3::INFO.value);
+    g3::setThreshold(std::min(m_previousThreshold, g3::INFO.value));
     userlog::setListener([store](const userlog::Entry& entry) {
         Event event;
         event.kind = Event::Kind::UserLog;

@@ -41,7 +41,8 @@ struct Event {
 };
 
 // Collects from construction to destruction; replaces the logger's sink and threshold and the
-// user log's listener meanwhile.
+// user log's listener meanwhile. Log lines at or above the threshold it found still go where
+// they went (stderr, or LUMVARA_LOG_FILE).
 class Timeline {
   public:
     Timeline();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "sim_fixture.h"
 
@@ -11,13 +12,19 @@ namespace {
 
 struct BadInput {
     const char* name;
-    std::vector<std::string> args;  // "DATA" and "FILE" stand for a data folder and a plain file
+    // "DATA", "FILE" and "DEEP" stand for a data folder, a file that is not JSON and one nested
+    // deeper than JSON is read
+    std::vector<std::string> args;
     const char* message;
 };
 
 void PrintTo(const BadInput& input, std::ostream* out) {
     *out << input.name;
 }
+
+// JSON nested 1,001 levels deep: refused where the 257th level opens.
+const std::string TOO_DEEP = std::string(1001, '[') + std::string(1001, ']');
+constexpr char TOO_DEEP_ERROR[] = "Line 1, Column 257: nested deeper than 256 levels";
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 
@@ -29,10 +36,15 @@ std::string writeFile(const TempDir& dir, const std::string& name, const std::st
 
 TEST_P(BadInputTest, ExitsWithTwoAndSaysWhy) {
     TempDir dir;
-    const std::string file = writeFile(dir, "not-json.json", "{ not json");
+    const std::map<std::string, std::string> placeholders = {
+        {"DATA", dir.path() + "/cell"},
+        {"FILE", writeFile(dir, "not-json.json", "{ not json")},
+        {"DEEP", writeFile(dir, "deep.json", TOO_DEEP)},
+    };
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args) {
-        args.push_back(arg == "DATA" ? dir.path() + "/cell" : arg == "FILE" ? file : arg);
+        const auto placeholder = placeholders.find(arg);
+        args.push_back(placeholder == placeholders.end() ? arg : placeholder->second);
     }
     const SimRun run = runSim(args);
     EXPECT_EQ(run.exitCode, 2) << run.text();
@@ -67,12 +79,94 @@ const BadInput BAD_INPUTS[] = {
     {"PayloadNotJson",
      {"--data", "DATA", "call", "Lumvara.set_weld_enable", "{TRUE"},
      "is not valid JSON"},
+    {"SetupTooDeep", {"--data", "DATA", "--setup", "DEEP"}, TOO_DEEP_ERROR},
+    {"BoardTooDeep",
+     {"--data", "DATA", "--board", "DEEP", "call", "laser_weld_sdk.get_status"},
+     TOO_DEEP_ERROR},
+    {"PayloadTooDeep",
+     {"--data", "DATA", "call", "laser_weld_sdk.get_status", TOO_DEEP},
+     TOO_DEEP_ERROR},
     {"UnknownService",
      {"--data", "DATA", "call", "Lumvara.no_such_service", "1"},
      "no service or SDK command named \"Lumvara.no_such_service\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(BAD_INPUTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program that cannot run: refused with file:line diagnostics and exit status 1.
+struct BadProgram {
+    const char* name;
+    std::string program;
+    const char* points;                    // beside the program; nullptr: none
+    std::vector<std::string> diagnostics;  // "DIR" stands for the program's folder
+};
+
+void PrintTo(const BadProgram& program, std::ostream* out) {
+    *out << program.name;
+}
+
+class BadProgramTest : public ::testing::TestWithParam<BadProgram> {};
+
+TEST_P(BadProgramTest, IsRefusedNamingFileAndLine) {
+    TempDir dir;
+    const std::string program = writeFile(dir, "prog.mod", GetParam().program);
+    if (GetParam().points) {
+        writeFile(dir, "prog.json", GetParam().points);
+    }
+    const SimRun run = runSim({"--json", "--data", dir.path() + "/cell", program});
+    EXPECT_EQ(run.exitCode, 1) << run.text();
+    EXPECT_EQ(run.summary()["end"].asString(), "refused") << run.text();
+    std::vector<std::string> diagnostics;
+    for (const Json::Value& line : run.ofKind("diagnostic")) {
+        std::string text = line["text"].asString();
+        if (text.rfind(dir.path(), 0) == 0) {
+            text.replace(0, dir.path().size(), "DIR");
+        }
+        diagnostics.push_back(text);
+    }
+    EXPECT_EQ(diagnostics, GetParam().diagnostics) << run.text();
+    EXPECT_TRUE(timeline(run).empty()) << run.text();
+}
+
+// 8,000 nested calls in one line, about 24 KB.
+std::string deepLine() {
+    std::string calls;
+    for (int i = 0; i < 8000; ++i) {
+        calls += "f(";
+    }
+    return "LaserOff(" + calls + "x" + std::string(8000, ')') + ");";
+}
+
+const std::string DEEP_LINE = deepLine();
+
+const char* const POINT_P1 = R"({"points": {"p1": {"trans": [10, 0, 500]}}})";
+
+const BadProgram BAD_PROGRAMS[] = {
+    {"NoMain",
+     "PROC other()\n  MoveL(p1, v100, fine, tool0, wobj0);\nENDPROC\n",
+     POINT_P1,
+     {"DIR/prog.mod:0: no routine main (PROC main), where a run starts"}},
+    {"NoPointsFile",
+     "PROC main()\n  MoveL(p1, v100, fine, tool0, wobj0);\nENDPROC\n",
+     nullptr,
+     {"DIR/prog.json:0: no points file (no such file)",
+      "DIR/prog.mod:2: argument 1 of MoveL: unknown point p1"}},
+    {"PointFarAway",
+     "PROC main()\n  MoveL(p1, v100, fine, tool0, wobj0);\nENDPROC\n",
+     R"({"points": {"p1": {"trans": [1e300, 0, 500]}}})",
+     {"DIR/prog.json:0: points.p1: \"trans\" lies beyond \u00b1100000 mm"}},
+    {"ConfBeyondInt",
+     "PROC main()\n  MoveL(p1, v100, fine, tool0, wobj0);\nENDPROC\n",
+     R"({"points": {"p1": {"trans": [0, 0, 500], "conf": [1e10]}}})",
+     {"DIR/prog.json:0: points.p1: \"conf\" must hold up to 8 integers"}},
+    {"NestedTooDeep",
+     "PROC main()\n  " + DEEP_LINE + "\nENDPROC\n",
+     POINT_P1,
+     {"DIR/prog.mod:2: calls nested deeper than 64 levels: " + DEEP_LINE}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadProgramTest, ::testing::ValuesIn(BAD_PROGRAMS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BadSetup, AStepWithoutACallNameIsRefusedBeforeAnythingRuns) {

@@ -66,6 +66,16 @@ TEST(Options, DoubleDashEndsTheOptions) {
     EXPECT_EQ(parsed({"call", "Lumvara.x", "--", "-5"}).callPayload, "-5");
 }
 
+TEST(Options, ANegativeNumberIsAValueNotAnOption) {
+    for (const char* payload : {"-1", "-0.5", "-.5", "-1e3"}) {
+        EXPECT_EQ(parsed({"call", "Lumvara.x", payload}).callPayload, payload);
+    }
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parseOptions({"call", "Lumvara.x", "-x"}, o, error));
+    EXPECT_EQ(error, "unknown option -x");
+}
+
 TEST(Options, HelpWinsOverEverythingAfterIt) {
     EXPECT_EQ(parsed({"-h", "--bogus"}).mode, Options::Mode::Help);
 }

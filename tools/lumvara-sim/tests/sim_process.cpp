@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,23 @@ std::vector<Json::Value> jsonLines(const std::string& text) {
     return lines;
 }
 
+// The test's environment with `entries` ("NAME=value") replacing or adding to it.
+std::vector<std::string> withEntries(const std::vector<std::string>& entries) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
+            return e.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!replaced) {
+            environment.push_back(text);
+        }
+    }
+    environment.insert(environment.end(), entries.begin(), entries.end());
+    return environment;
+}
+
 }  // namespace
 
 std::vector<Json::Value> SimRun::ofKind(const std::string& kind) const {
@@ -72,7 +90,7 @@ std::string SimRun::text() const {
     return "exit " + std::to_string(exitCode) + "\n--- stdout\n" + out + "--- stderr\n" + err;
 }
 
-SimRun runSim(const std::vector<std::string>& args) {
+SimRun runSim(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::vector<std::string> argv = {LUMVARA_SIM};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
@@ -80,6 +98,12 @@ SimRun runSim(const std::vector<std::string>& args) {
         pointers.push_back(arg.data());
     }
     pointers.push_back(nullptr);
+    std::vector<std::string> environment = withEntries(env);
+    std::vector<char*> envPointers;
+    for (std::string& entry : environment) {
+        envPointers.push_back(entry.data());
+    }
+    envPointers.push_back(nullptr);
 
     int outPipe[2];
     int errPipe[2];
@@ -92,7 +116,7 @@ SimRun runSim(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+        posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), envPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);

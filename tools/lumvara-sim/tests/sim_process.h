@@ -21,7 +21,8 @@ struct SimRun {
     std::string text() const;
 };
 
-SimRun runSim(const std::vector<std::string>& args);
+// `env`: "NAME=value" entries that replace or add to the test's own environment.
+SimRun runSim(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 std::string example(const std::string& name);
 

@@ -21,22 +21,10 @@ std::atomic<int>& thresholdValue() {
 
 const char* levelName(int level) {
     for (const Level& l : {DEBUG, INFO, WARN, ERROR, FATAL}) {
-        if (l.value == level) return l.text;
+        if (l.value == level)
+            return l.text;
     }
     return "LOG";
-}
-
-void defaultSink(int level, const std::string& text) {
-    static std::mutex fileMutex;
-    static const char* path = std::getenv("LUMVARA_LOG_FILE");
-    if (path && *path) {
-        std::lock_guard<std::mutex> lock(fileMutex);
-        static std::ofstream file(path, std::ios::app);
-        file << levelName(level) << ' ' << text << '\n';
-        file.flush();
-        return;
-    }
-    std::fprintf(stderr, "%s %s\n", levelName(level), text.c_str());
 }
 
 struct SinkHolder {
@@ -51,6 +39,19 @@ SinkHolder& holder() {
 
 }  // namespace
 
+void writeDefault(int level, const std::string& text) {
+    static std::mutex fileMutex;
+    static const char* path = std::getenv("LUMVARA_LOG_FILE");
+    if (path && *path) {
+        std::lock_guard<std::mutex> lock(fileMutex);
+        static std::ofstream file(path, std::ios::app);
+        file << levelName(level) << ' ' << text << '\n';
+        file.flush();
+        return;
+    }
+    std::fprintf(stderr, "%s %s\n", levelName(level), text.c_str());
+}
+
 Sink setSink(Sink sink) {
     std::lock_guard<std::mutex> lock(holder().mutex);
     Sink old = std::move(holder().sink);
@@ -58,8 +59,12 @@ Sink setSink(Sink sink) {
     return old;
 }
 
-void setThreshold(int level) { thresholdValue().store(level); }
-int threshold() { return thresholdValue().load(std::memory_order_relaxed); }
+void setThreshold(int level) {
+    thresholdValue().store(level);
+}
+int threshold() {
+    return thresholdValue().load(std::memory_order_relaxed);
+}
 
 LogCapture::LogCapture(const Level& level, const char*, int) : m_level(level.value) {}
 
@@ -73,7 +78,7 @@ LogCapture::~LogCapture() {
     if (sink) {
         sink(m_level, text);
     } else {
-        defaultSink(m_level, text);
+        writeDefault(m_level, text);
     }
 }
 

@@ -123,6 +123,20 @@ std::string resultText(int result) {
     }
 }
 
+// Line -> instruction of every statement that a LaserOn follows in its routine. Built once per
+// program, so that each move finds its own line at once.
+std::unordered_map<int, std::string> linesBeforeLaserOn(const Program& program) {
+    std::unordered_map<int, std::string> lines;
+    for (const Routine& routine : program.routines) {
+        const auto& statements = routine.statements;
+        for (size_t i = 0; i + 1 < statements.size(); ++i) {
+            if (statements[i + 1].name == "LaserOn")
+                lines.emplace(statements[i].line, statements[i].name);
+        }
+    }
+    return lines;
+}
+
 // Without opening it: a FIFO would block the open.
 bool fileExists(const std::string& path) {
     std::error_code ec;
@@ -253,6 +267,7 @@ bool ProgramRunner::loadProgram(const std::string& path, const std::string& text
     const bool ok = diagnostics.empty();
     if (ok) {
         m_program = std::move(program);
+        m_beforeLaserOn = linesBeforeLaserOn(m_program);
         m_data = data;
         m_lines.clear();
         m_lastEnd = RunEnd::None;
@@ -718,18 +733,14 @@ std::shared_ptr<const ModernTLCmdAPI> ProgramRunner::command(const std::string& 
 std::function<void()> ProgramRunner::beforeLaserOn(const std::string& file, int line) const {
     if (file != moduleFile() || !m_routine)
         return {};
-    const auto& statements = m_routine->statements;
-    for (size_t i = 0; i + 1 < statements.size(); ++i) {
-        if (statements[i].line != line || statements[i + 1].name != "LaserOn")
-            continue;
-        auto callback =
-            kemra::fobj<TriggerCallbackFn>(m_options.motionModule + ".trigger_callback");
-        if (!callback)
-            return {};
-        const std::string key = hashOf(m_program, line, statements[i].name);
-        return [callback, key] { (*callback)(key, 0.0); };
-    }
-    return {};
+    const auto before = m_beforeLaserOn.find(line);
+    if (before == m_beforeLaserOn.end())
+        return {};
+    auto callback = kemra::fobj<TriggerCallbackFn>(m_options.motionModule + ".trigger_callback");
+    if (!callback)
+        return {};
+    const std::string key = hashOf(m_program, line, before->second);
+    return [callback, key] { (*callback)(key, 0.0); };
 }
 
 std::string ProgramRunner::moduleFile() const {

@@ -4,10 +4,11 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include "kc/file_text.h"
 
 namespace tarnel_api::io {
 namespace {
@@ -440,13 +441,12 @@ bool loadBoard(const Json::Value& description, std::string* error) {
 }
 
 bool loadBoardFile(const std::string& path, std::string* error) {
-    std::ifstream file(path);
-    if (!file)
-        return fail(error, "cannot open " + path);
-    Json::CharReaderBuilder builder;
-    Json::Value description;
+    std::string text;
     std::string why;
-    if (!Json::parseFromStream(builder, file, &description, &why)) {
+    if (kc::readFileText(path, text, why) != kc::FileRead::Read)
+        return fail(error, "cannot open " + path + (why.empty() ? "" : ": " + why));
+    Json::Value description;
+    if (!kc::parseJsonText(text, description, why)) {
         return fail(error, path + ": " + why);
     }
     return loadBoard(description, error);

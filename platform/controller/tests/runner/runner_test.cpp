@@ -8,6 +8,7 @@
 #include "kemra/fobj.h"
 #include "runner/runtime.h"
 #include "tarnel_api/hooks.h"
+#include "tarnel_api/plugin_motion.h"
 #include "tarnel_api/tl_task.h"
 
 namespace {
@@ -236,6 +237,45 @@ TEST_F(Running, PlainMoveBeforeLaserOnCallsTheTriggerCallback) {
     // The callback ran before LaserOn did.
     EXPECT_TRUE(fake::logged("LaserOn LsData1"));
     kemra::unregisterFobjs(nullptr);
+}
+
+// Each move looks up whether a LaserOn follows it. Scanning the routine for that made a run
+// quadratic in the program's length: here 2,000 moves in a routine of 300,000 lines took over
+// 10 s, where the moves alone take about 2 s.
+TEST_F(Running, AMoveFindsItsLaserOnTriggerWithoutScanningTheRoutine) {
+    auto keys = std::make_shared<std::vector<std::string>>();
+    auto fn = std::make_shared<tarnel_api::motion_cmd::TriggerCallbackFn>(
+        [keys](const std::string& key, double) { keys->push_back(key); });
+    kemra::registerFobj(
+        nullptr, "laser_weld_move.trigger_callback",
+        std::make_shared<kemra::FuncObject<tarnel_api::motion_cmd::TriggerCallbackFn>>(
+            "laser_weld_move.trigger_callback", fn),
+        true);
+    const int moves = 2000;
+    std::string body;
+    for (int i = 0; i < moves; ++i)
+        body += "  MoveL(p1, v1000, z0, tool0, wobj0);\n";
+    // The run ends before the rest of the routine, which only makes it long.
+    body += "  LaserOn(\"LsData1\");\n  Result(1);\n";
+    for (int i = 0; i < 300000; ++i)
+        body += "  Sync;\n";
+    ASSERT_TRUE(load(body));
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runner().start());
+    ASSERT_TRUE(settle());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    EXPECT_LT(ms.count(), 6000);
+    EXPECT_EQ(runner().lastEnd(), runner::RunEnd::Failed);
+    EXPECT_FALSE(fake::logged("Sync queued 0"));
+    // Only the last move is followed by LaserOn (line 1 is PROC).
+    EXPECT_EQ(*keys,
+              (std::vector<std::string>{"PROG.MOD_" + std::to_string(moves + 1) + "_MoveL"}));
+    kemra::unregisterFobjs(nullptr);
+    // The runtime's distances of 2,000 lines would stay for the tests after this one.
+    ASSERT_TRUE(m_runtime.motion().waitIdle(10s));
+    tarnel_api::plugin_motion::sim::clear();
 }
 
 }  // namespace

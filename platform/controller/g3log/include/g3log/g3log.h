@@ -25,27 +25,30 @@ using Sink = std::function<void(int level, const std::string& text)>;
 // LUMVARA_LOG_FILE). Returns the previous sink.
 Sink setSink(Sink sink);
 
+// Writes a line where lines go without a sink: stderr, or the file named by LUMVARA_LOG_FILE.
+void writeDefault(int level, const std::string& text);
+
 // Lines below this level are dropped before reaching the sink (default: LUMVARA_LOG_LEVEL or WARN).
 void setThreshold(int level);
 int threshold();
 
 // One log statement; the line goes to the sink when the statement ends.
 class LogCapture {
-public:
+  public:
     LogCapture(const Level& level, const char* file, int line);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
     std::ostringstream& stream() { return m_stream; }
 
-private:
+  private:
     int m_level;
     std::ostringstream m_stream;
 };
 
 }  // namespace g3
 
-#define LOG(level)                                    \
-    if (::g3::level.value < ::g3::threshold()) {      \
-    } else                                            \
+#define LOG(level)                               \
+    if (::g3::level.value < ::g3::threshold()) { \
+    } else                                       \
         ::g3::LogCapture(::g3::level, __FILE__, __LINE__).stream()

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "runner/binder.h"
@@ -160,6 +161,7 @@ class ProgramRunner {
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     Program m_program;
+    std::unordered_map<int, std::string> m_beforeLaserOn;  // of m_program, by line
     ProgramData m_data;
     std::vector<Diagnostic> m_diagnostics;
     const Routine* m_routine = nullptr;
