@@ -1,11 +1,11 @@
 #include "module/weld_data_files.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "g3log/g3log.h"
@@ -127,9 +127,10 @@ void removeWriteLeftovers(const std::string& path) {
         if (name.size() != prefix.size() + TEMP_SUFFIX_LENGTH || name.rfind(prefix, 0) != 0)
             continue;
         std::error_code removed;
-        fs::remove(it->path(), removed);
-        LOG(WARN) << "LaserWeldDataModule removed " << it->path().string()
-                  << ", left by a write cut short";
+        if (fs::remove(it->path(), removed)) {
+            LOG(WARN) << "LaserWeldDataModule removed " << it->path().string()
+                      << ", left by a write cut short";
+        }
     }
 }
 

@@ -45,6 +45,19 @@ double numberAt(const kemra::JsonRef& array, int index) {
     return number;
 }
 
+// A number of the element (absent: `fallback`); throws Json::LogicError, after a log line
+// naming the field, for a value that is no finite number.
+double finiteAt(const kemra::JsonRef& object, const char* key, double fallback) {
+    const kemra::JsonRef value = object.at(key);
+    if (value.isNull())
+        return fallback;
+    if (!value.value().isNumeric() || !std::isfinite(value.value().asDouble())) {
+        LOG(ERROR) << "laser_weld_sdk.lsmovel " << key << " refused: not a finite number";
+        throw Json::LogicError(std::string(key) + " is not a finite number");
+    }
+    return value.value().asDouble();
+}
+
 // An optional member that must be an array when present.
 kemra::JsonRef arrayOrAbsent(const kemra::JsonRef& object, const char* key) {
     const kemra::JsonRef value = object.at(key);
@@ -89,9 +102,7 @@ void readCartesian(const kemra::JsonRef& point, PointAPI& out) {
         out.pose.position[i] = numberAt(trans, i);
     readOrientation(point, out);
     readConfiguration(point, out);
-    if (point.has("elb") && !point.at("elb").isNull() && !point.at("elb").value().isNumeric())
-        throw Json::LogicError("elb is not a number");
-    out.arm_angle = point.at("elb").toDouble(0.0);
+    out.arm_angle = finiteAt(point, "elb", 0.0);
     const kemra::JsonRef external = arrayOrAbsent(point, "external");
     out.ext.clear();
     for (int i = 0; i < external.arraySize(); ++i)
@@ -255,7 +266,7 @@ int prepareLsMoveL(const kemra::JsonRef& element, std::string& laserDataId, LsMo
         if (!fillLsMoveSpeed(element, laserDataId, move.speed))
             return SDK_BAD_ARGUMENT;
         const kemra::JsonRef traj = element.at("traj");
-        move.zone.path = traj.exists() ? traj.at("zone").toDouble(0.0) : 0.0;
+        move.zone.path = finiteAt(traj, "zone", 0.0);
         move.zone.orientation = 0.0;
     } catch (const std::exception&) {
         return SDK_UNREADABLE;
@@ -306,10 +317,10 @@ bool fillLsMoveSpeed(const kemra::JsonRef& element, const std::string& laserData
     const kemra::JsonRef traj = element.at("traj");
     if (traj.has("speed")) {
         speed.tcp = traj.at("speed").toDouble(0.0);
-        speed.ori = traj.at("rot_speed").toDouble(DEFAULT_ORIENTATION_SPEED);
+        speed.ori = finiteAt(traj, "rot_speed", DEFAULT_ORIENTATION_SPEED);
         speed.psi = 0.0;
-        speed.percent = traj.has("jnt_speed") ? traj.at("jnt_speed").toDouble(0.0)
-                                              : lsMoveJointSpeed(speed.tcp);
+        speed.percent =
+            traj.has("jnt_speed") ? finiteAt(traj, "jnt_speed", 0.0) : lsMoveJointSpeed(speed.tcp);
         speed.forced = traj.at("forced").toBool(Iface_step_IsLaserOn());
         return std::isfinite(speed.tcp) && speed.tcp > 0.0;
     }

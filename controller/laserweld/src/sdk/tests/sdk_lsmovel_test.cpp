@@ -2,6 +2,7 @@
 // and the command finished by the last move.
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "json_text.h"
@@ -139,6 +140,13 @@ TEST_F(LsMoveLTest, RefusedElementLeavesThePathUnsent) {
         {"conf out of range", R"({"trans": [0, 0, 0], "conf": [1e20], "traj": {"speed": 1}})", -101,
          nullptr},
         {"speed of text", R"({"trans": [0, 0, 0], "traj": {"speed": "fast"}})", -101, nullptr},
+        {"zone of text", R"({"trans": [0, 0, 0], "traj": {"speed": 1, "zone": "wide"}})", -101,
+         "laser_weld_sdk.lsmovel zone refused: not a finite number"},
+        {"joint speed of a flag",
+         R"({"trans": [0, 0, 0], "traj": {"speed": 1, "jnt_speed": true}})", -101,
+         "laser_weld_sdk.lsmovel jnt_speed refused: not a finite number"},
+        {"arm angle of text", R"({"trans": [0, 0, 0], "elb": "up", "traj": {"speed": 1}})", -101,
+         "laser_weld_sdk.lsmovel elb refused: not a finite number"},
     };
     for (const Case& c : cases) {
         motion::sim::clear();
@@ -148,6 +156,20 @@ TEST_F(LsMoveLTest, RefusedElementLeavesThePathUnsent) {
         EXPECT_EQ(Iface_getLaserDataID(), "LsData7") << c.what;
         if (c.error) {
             EXPECT_TRUE(log.contains(c.error, g3::ERROR.value)) << c.what;
+        }
+    }
+}
+
+// Numbers that no JSON text carries still reach the command from a client in the process.
+TEST_F(LsMoveLTest, NonFiniteNumbersAreRefused) {
+    for (const char* key : {"speed", "rot_speed", "jnt_speed", "zone"}) {
+        for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+            motion::sim::clear();
+            Json::Value input = parseJson(R"({"trans": [0, 0, 0], "traj": {"speed": 1}})");
+            input["traj"][key] = bad;
+            const int code = command("lsmovel", input).result.code();
+            EXPECT_TRUE(code == -101 || code == -103) << key << " " << bad << ": " << code;
+            EXPECT_TRUE(sent().empty()) << key;
         }
     }
 }
