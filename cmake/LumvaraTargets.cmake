@@ -93,6 +93,18 @@ function(lumvara_add_gtest name)
     PROPERTIES TIMEOUT 300 LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
+# Test-support sources that several test executables share, compiled once.
+function(lumvara_add_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT LUMVARA_TESTS)
+    return()
+  endif()
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  lumvara_target_defaults(${name})
+  lumvara_test_code_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gtest Threads::Threads)
+endfunction()
+
 if(LUMVARA_FUZZ)
   add_custom_target(fuzzers)
 endif()
