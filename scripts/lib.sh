@@ -17,8 +17,9 @@ ensure_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# LUMVARA_BUILD_JOBS caps the build's jobs on a machine shared with other work.
 build_jobs() {
-  nproc 2>/dev/null || echo 2
+  echo "${LUMVARA_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
 configure() {
