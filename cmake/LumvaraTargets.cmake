@@ -17,15 +17,72 @@ function(lumvara_target_defaults target)
   target_link_libraries(${target} PRIVATE lumvara_warnings lumvara_sanitizers)
 endfunction()
 
+# Test code is built with -Og in the sanitizer trees: optimising it at -O1 doubled a test file's
+# compile time, while the code under test keeps the tree's own level.
+function(lumvara_test_code_defaults target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-Og>)
+endfunction()
+
+# Headers that most test files parse: GoogleTest and the standard library, Boost's and jsoncpp's
+# for the controller plugin's tests, Qt's for the pendant's.
+set(LUMVARA_PCH_HEADERS_plain
+  <gtest/gtest.h> <algorithm> <atomic> <chrono> <condition_variable> <functional> <future>
+  <map> <memory> <mutex> <optional> <set> <string> <thread> <vector>)
+set(LUMVARA_PCH_HEADERS_laserweld ${LUMVARA_PCH_HEADERS_plain}
+  <json/json.h> <boost/thread/shared_mutex.hpp>)
+set(LUMVARA_PCH_HEADERS_qt ${LUMVARA_PCH_HEADERS_plain}
+  <QApplication> <QComboBox> <QCoreApplication> <QDir> <QFile> <QHash> <QJsonArray>
+  <QJsonDocument> <QJsonObject> <QJsonValue> <QLabel> <QList> <QObject> <QPointer>
+  <QPushButton> <QRegularExpression> <QSpinBox> <QString> <QStringList> <QTemporaryDir>
+  <QVariant> <QVBoxLayout> <QWidget>)
+
+# One precompiled header per kind of test executable, built once on a small executable of its
+# own with the same flags and reused by every test of that kind; the Qt kind for tests of Qt
+# code, the plugin's for tests of its code (Boost's macros). GCC only: it checks each use and
+# falls back to the headers, where clang would stop at the first differing macro. Returns the
+# executable that holds it, or nothing.
+function(lumvara_test_pch_host out libs)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(CMAKE_AUTOMOC)
+    set(kind qt)
+    set(kind_libs Qt5::Widgets)
+  elseif(laserweld_code IN_LIST libs)
+    set(kind laserweld)
+    set(kind_libs Boost::thread Boost::system PkgConfig::JSONCPP)
+  else()
+    set(kind plain)
+  endif()
+  set(host lumvara_pch_${kind})
+  # Made before its first user: a reused header must be known when that user is generated.
+  if(NOT TARGET ${host})
+    set(main ${CMAKE_BINARY_DIR}/${host}.cpp)
+    file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+    add_executable(${host} EXCLUDE_FROM_ALL ${main})
+    lumvara_target_defaults(${host})
+    lumvara_test_code_defaults(${host})
+    target_link_libraries(${host} PRIVATE GTest::gtest Threads::Threads ${kind_libs})
+    target_precompile_headers(${host} PRIVATE ${LUMVARA_PCH_HEADERS_${kind}})
+  endif()
+  set(${out} ${host} PARENT_SCOPE)
+endfunction()
+
 # A GoogleTest executable from the given sources, registered with CTest.
 function(lumvara_add_gtest name)
   cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMVARA_TESTS)
     return()
   endif()
+  lumvara_test_pch_host(pch_host "${ARG_LIBS}")
   add_executable(${name} ${ARG_SOURCES})
   lumvara_target_defaults(${name})
+  lumvara_test_code_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(pch_host)
+    target_precompile_headers(${name} REUSE_FROM ${pch_host})
+  endif()
   # One label each: gtest_discover_tests cannot pass a list through.
   set(label unit)
   if(ARG_TSAN)
@@ -34,6 +91,18 @@ function(lumvara_add_gtest name)
   # Widget tests run without a display.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()
+
+# Test-support sources that several test executables share, compiled once.
+function(lumvara_add_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT LUMVARA_TESTS)
+    return()
+  endif()
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  lumvara_target_defaults(${name})
+  lumvara_test_code_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gtest Threads::Threads)
 endfunction()
 
 if(LUMVARA_FUZZ)

@@ -17,8 +17,9 @@ ensure_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# LUMVARA_BUILD_JOBS caps the build's jobs on a machine shared with other work.
 build_jobs() {
-  nproc 2>/dev/null || echo 2
+  echo "${LUMVARA_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
 configure() {
@@ -28,6 +29,8 @@ configure() {
   if command -v ccache >/dev/null; then
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+    # Without these, ccache passes over every file built with the tests' precompiled header.
+    export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
   fi
   # Sanitizer builds: light optimisation, no debug info, to keep CI short on small machines.
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 "$@" >/dev/null

@@ -46,7 +46,8 @@ TEST_F(ButtonTest, ManualGasOfZeroTimeClosesOnTheLoopAtOnce) {
 
 TEST_F(ButtonTest, SecondRequestDuringThePeriodIsBusyAndDoesNotExtendIt) {
     connect();
-    setGasTime(150);
+    // Long enough that the second request comes during the period on a loaded machine too.
+    setGasTime(1000);
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(control->phybtn_StartGas());
     std::this_thread::sleep_for(50ms);  // the second request comes during the period
@@ -58,8 +59,8 @@ TEST_F(ButtonTest, SecondRequestDuringThePeriodIsBusyAndDoesNotExtendIt) {
     EXPECT_TRUE(log.contains(" busy ,m_phybtn_gas =1"));
     ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
     EXPECT_EQ(writesTo("DO_GAS").size(), 2u);
-    // Closed by the first request's timer, not 150 ms after the second.
-    EXPECT_GE(msBetween(before, firstWrite("DO_GAS", 0.0)->time), 150.0);
+    // Closed by the first request's timer, not 1000 ms after the second.
+    EXPECT_GE(msBetween(before, firstWrite("DO_GAS", 0.0)->time), 1000.0);
     EXPECT_TRUE(waitUntil([&] { return !manualGasRunning(); }));
     EXPECT_TRUE(control->phybtn_StartGas());
 }
@@ -118,7 +119,8 @@ TEST_F(ButtonTest, FailedCloseStillEndsThePeriod) {
 
 TEST_F(ButtonTest, CloseLeavesTheGasOfAWeldStartedMeanwhile) {
     connect();
-    setGasTime(40);
+    // Long enough that the weld starts during the period on a loaded machine too.
+    setGasTime(1000);
     ASSERT_TRUE(control->phybtn_StartGas());
     // A laser chain takes the outputs over and keeps the gas on.
     control->outputGen_Next();

@@ -287,11 +287,13 @@ TEST_F(ParamMatchTickTest, NothingIsWrittenOutsideWeldingOrWithoutATable) {
     control->lsParamMatch_On();
     Access::setStep(*control, LASER_ON_LASER_RAMP_OK);
     control->paramMatch_Loop();
-    Access::setStep(*control, LASER_WELDING);
+    // The core's own loop ticks as well: each state is left for the next without passing
+    // through welding with the table on.
     control->powerMatch_SetDataID("PowerData9");
+    Access::setStep(*control, LASER_WELDING);
     control->paramMatch_Loop();
-    control->powerMatch_SetDataID("PowerData1");
     control->lsParamMatch_Off();
+    control->powerMatch_SetDataID("PowerData1");
     control->paramMatch_Loop();
     EXPECT_TRUE(writesTo("AO_P").empty());
     EXPECT_EQ(
