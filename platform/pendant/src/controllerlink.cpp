@@ -91,11 +91,11 @@ void ControllerLink::tryConnect() {
         auto* socket = new QTcpSocket(this);
         m_device = socket;
         connect(socket, &QTcpSocket::connected, this, &ControllerLink::onConnected);
-        connect(socket, &QTcpSocket::disconnected, this, &ControllerLink::onDisconnected);
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
-            if (socket->state() == QAbstractSocket::UnconnectedState)
-                onDisconnected();
-        });
+        connect(socket, &QTcpSocket::stateChanged, this,
+                [this](QAbstractSocket::SocketState state) {
+                    if (state == QAbstractSocket::UnconnectedState)
+                        onDisconnected();
+                });
         connect(socket, &QTcpSocket::readyRead, this, &ControllerLink::readAvailable);
         // Only ever the loopback address, whatever host the text named.
         socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
@@ -104,11 +104,12 @@ void ControllerLink::tryConnect() {
     auto* socket = new QLocalSocket(this);
     m_device = socket;
     connect(socket, &QLocalSocket::connected, this, &ControllerLink::onConnected);
-    connect(socket, &QLocalSocket::disconnected, this, &ControllerLink::onDisconnected);
-    connect(socket, &QLocalSocket::errorOccurred, this, [this, socket] {
-        if (socket->state() == QLocalSocket::UnconnectedState)
-            onDisconnected();
-    });
+    // A failed attempt ends in the unconnected state too (its error comes before that).
+    connect(socket, &QLocalSocket::stateChanged, this,
+            [this](QLocalSocket::LocalSocketState state) {
+                if (state == QLocalSocket::UnconnectedState)
+                    onDisconnected();
+            });
     connect(socket, &QLocalSocket::readyRead, this, &ControllerLink::readAvailable);
     socket->connectToServer(m_endpoint);
 }

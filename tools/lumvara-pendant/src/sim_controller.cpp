@@ -10,6 +10,10 @@ SimController::SimController()
 }
 
 SimController::~SimController() {
+    stop();
+}
+
+void SimController::stop() {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(10000)) {

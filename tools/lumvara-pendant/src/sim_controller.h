@@ -13,9 +13,13 @@ class SimController {
     SimController(const SimController&) = delete;
     SimController& operator=(const SimController&) = delete;
 
-    // Starts it and waits (at most limitMs) until it serves; false with the reason.
+    // Starts it (again, on the same folder and endpoint after stop) and waits (at most limitMs)
+    // until it serves; false with the reason.
     bool start(int limitMs, QString& error);
+    void stop();
     QString endpoint() const { return m_endpoint; }
+    // The controller's data folder.
+    QString dataFolder() const { return m_dir.filePath(QStringLiteral("cell")); }
 
   private:
     QTemporaryDir m_dir;
