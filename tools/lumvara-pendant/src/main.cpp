@@ -2,6 +2,7 @@
 // linked to a simulated controller.
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QLibrary>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "kemra/qflog.h"
 #include "odrel/modulehost.h"
 #include "odrel/shell.h"
 #include "pendant_options.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     mapFonts();
+    // The plugins' log files, out of the working directory.
+    kemra::setLogRoot(QDir::tempPath() + QStringLiteral("/lumvara-pendant"));
 
     std::unique_ptr<SimController> sim;
     QString endpoint = options.controller;
