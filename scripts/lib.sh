@@ -2,7 +2,8 @@
 
 PACKAGES=(build-essential cmake pkg-config clang libclang-rt-14-dev
           libjsoncpp-dev libboost-thread-dev libboost-system-dev
-          libgtest-dev libgmock-dev qtbase5-dev qttools5-dev-tools)
+          libgtest-dev libgmock-dev qtbase5-dev qttools5-dev-tools
+          fonts-wqy-microhei rsync)
 
 ensure_packages() {
   local missing=()

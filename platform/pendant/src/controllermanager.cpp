@@ -1,6 +1,18 @@
 #include "tarnel/controllermanager.h"
 
+#include "tarnel/controllerlink.h"
+
 namespace tarnel {
+
+namespace {
+
+QJsonObject linkRequest(const QString& group, const QString& command, const QJsonValue& value) {
+    return {{QStringLiteral("group"), group},
+            {QStringLiteral("command"), command},
+            {QStringLiteral("value"), value}};
+}
+
+}  // namespace
 
 ControllerManager::ControllerManager(QObject* parent)
     : QObject(parent), m_items(new kemra::ModuleObject(QStringLiteral("items"), this)) {}
@@ -25,13 +37,38 @@ bool ControllerManager::request(const QString& command, kemra::ModuleObject* nod
     const QJsonValue payload =
         (node ? node : cmdItemMobj(QStringLiteral("request"), command))->exportToJson(true);
     record(QString(), command, payload, false, false, timeoutMs);
-    return m_connected;
+    return send(QString(), command, payload);
 }
 
 bool ControllerManager::request(const QString& group, const QString& command,
                                 const QJsonValue& value, int timeoutMs) {
     record(group, command, value, false, false, timeoutMs);
-    return m_connected;
+    return send(group, command, value);
+}
+
+bool ControllerManager::send(const QString& group, const QString& command,
+                             const QJsonValue& value) {
+    ControllerLink* link = ControllerLink::active();
+    if (!link) {
+        return m_connected;
+    }
+    return link->post(QStringLiteral("request"), linkRequest(group, command, value));
+}
+
+kemra::ModuleObject* ControllerManager::ask(const QString& group, const QString& command,
+                                            const QJsonValue& value, int timeoutMs) {
+    ControllerLink* link = ControllerLink::active();
+    if (!link) {
+        return reply(command);
+    }
+    const auto answer =
+        link->exec(QStringLiteral("request"), linkRequest(group, command, value), timeoutMs);
+    if (!answer) {
+        return nullptr;
+    }
+    kemra::ModuleObject* response = cmdItemMobj(QStringLiteral("response"), command);
+    response->importFromJson(nullptr, *answer, true, false);
+    return response;
 }
 
 kemra::ModuleObject* ControllerManager::reply(const QString& command) {
@@ -50,14 +87,14 @@ kemra::ModuleObject* ControllerManager::execRequest(const QString& command,
     const QJsonValue payload =
         (node ? node : cmdItemMobj(QStringLiteral("request"), command))->exportToJson(true);
     record(QString(), command, payload, true, wait, timeoutMs);
-    return reply(command);
+    return ask(QString(), command, payload, timeoutMs);
 }
 
 kemra::ModuleObject* ControllerManager::execRequest(const QString& group, const QString& command,
                                                     const QJsonValue& value, bool wait,
                                                     int timeoutMs) {
     record(group, command, value, true, wait, timeoutMs);
-    return reply(command);
+    return ask(group, command, value, timeoutMs);
 }
 
 void ControllerManager::setConnected(bool up, bool expected) {

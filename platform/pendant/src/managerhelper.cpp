@@ -11,6 +11,7 @@ ManagerHelper* ManagerHelper::instance() {
 
 void ManagerHelper::throwLog(QObject* owner, const QString& level, const QString& text) {
     instance()->m_thrownLogs.append({owner, level, text});
+    emit instance()->logThrown(level, text);
 }
 
 void ManagerHelper::reset() {

@@ -13,7 +13,9 @@
 #include "kemra/moduleobject.h"
 
 // The application's service object. Service data lives in its own value tree; commands are
-// recorded and answered by handlers that tests install. Reply nodes stay owned by the service
+// recorded and answered by handlers that tests install or, while a tarnel::ControllerLink is
+// open, by the controller at its other end (a call without an answer in time gets an empty
+// reply; set and command are not served there). Reply nodes stay owned by the service
 // object: a reply lives until the next call with the same call id (plugin commands) or key.
 class Corvane : public QObject {
     Q_OBJECT
@@ -73,6 +75,7 @@ class Corvane : public QObject {
     void record(const QString& kind, QObject* caller, const QString& key, const QString& subKey,
                 const QJsonValue& payload, bool on = false);
     kemra::ModuleObject* freshReply(const QString& name);
+    kemra::ModuleObject* fetch(const QString& key);
     kemra::ModuleObject* answer(QObject* caller, const QString& key, const QJsonValue& request);
 
     kemra::ModuleObject* m_mobj;

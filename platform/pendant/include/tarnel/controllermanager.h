@@ -12,6 +12,8 @@ namespace tarnel {
 
 // The controller channel. Requests are recorded; a request counts as sent while the channel is
 // up, and execRequest answers (while up) with the reply that a test scripted for the command.
+// While a ControllerLink is open they go to the controller instead: execRequest waits for its
+// answer no longer than its time limit (null without one), and the link drives the signals.
 // A command's items live in cmdItemMobj(part, command): "request" holds the prepared
 // arguments used when a request passes no node, "response" the last reply.
 class ControllerManager : public QObject {
@@ -57,6 +59,9 @@ class ControllerManager : public QObject {
     void record(const QString& group, const QString& command, const QJsonValue& request, bool exec,
                 bool wait, int timeoutMs);
     kemra::ModuleObject* reply(const QString& command);
+    bool send(const QString& group, const QString& command, const QJsonValue& value);
+    kemra::ModuleObject* ask(const QString& group, const QString& command, const QJsonValue& value,
+                             int timeoutMs);
 
     bool m_connected = false;
     kemra::ModuleObject* m_items;

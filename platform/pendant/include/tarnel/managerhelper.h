@@ -32,6 +32,10 @@ class ManagerHelper : public QObject {
     // Also resets the controller manager.
     void reset();
 
+  signals:
+    // Every user message, as it is shown.
+    void logThrown(const QString& level, const QString& text);
+
   private:
     ManagerHelper();
 

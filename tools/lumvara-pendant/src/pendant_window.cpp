@@ -1,0 +1,106 @@
+#include "pendant_window.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "odrel/centerwidget.h"
+#include "odrel/expandsidebar.h"
+#include "odrel/shell.h"
+#include "odrel/statusbar.h"
+#include "tarnel/controllerlink.h"
+#include "tarnel/managerhelper.h"
+#include "tarnel/physicalbutton.h"
+
+namespace {
+
+constexpr int kMessagesShown = 200;
+constexpr int kButtonRefreshMs = 500;
+
+}  // namespace
+
+PendantWindow::PendantWindow(QWidget* parent)
+    : QWidget(parent), m_link(new QLabel(this)), m_messages(new QListWidget(this)) {
+    setWindowTitle(QStringLiteral("lumvara-pendant"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* body = new QHBoxLayout;
+    body->addWidget(instantiatedCenterWidget(), 1);
+    body->addWidget(instantiatedRightExpandSideWidget());
+    layout->addLayout(body, 1);
+    layout->addWidget(instantiatedStatusBar());
+
+    auto* buttons = new QHBoxLayout;
+    for (int i = 0; i < kButtons; ++i) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("physicalButton%1").arg(i + 1));
+        connect(button, &QPushButton::pressed, this, [this, i] { press(i, true); });
+        connect(button, &QPushButton::released, this, [this, i] { press(i, false); });
+        buttons->addWidget(button);
+        m_buttons.append(button);
+    }
+    buttons->addWidget(m_link);
+    layout->addLayout(buttons);
+    m_messages->setObjectName(QStringLiteral("messageStrip"));
+    m_messages->setFixedHeight(64);
+    layout->addWidget(m_messages);
+
+    connect(tarnel::ManagerHelper::instance(), &tarnel::ManagerHelper::logThrown, this,
+            &PendantWindow::addMessage);
+    if (tarnel::ControllerLink* link = tarnel::ControllerLink::active()) {
+        connect(link, &tarnel::ControllerLink::upChanged, this, &PendantWindow::showLink);
+        showLink(link->isUp());
+    }
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, &PendantWindow::refreshButtons);
+    refresh->start(kButtonRefreshMs);
+    refreshButtons();
+}
+
+void PendantWindow::refreshButtons() {
+    m_page.clear();
+    m_names.clear();
+    for (const QString& page : tarnel::physicalButtonPageNames()) {
+        const tarnel::PhysicalButtonPage* registered = tarnel::physicalButtonPage(page);
+        if (!registered || !registered->owner || !registered->enabled) {
+            continue;
+        }
+        m_page = page;
+        for (const auto* list : {&registered->first, &registered->second}) {
+            for (const tarnel::PhysicalButton& button : *list) {
+                m_names.append(button.name);
+            }
+        }
+        break;
+    }
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const bool used = i < m_names.size();
+        // A button held down keeps its function until it is released.
+        if (!m_buttons[i]->isDown()) {
+            m_buttons[i]->setText(used ? m_names.at(i) : QString());
+            m_buttons[i]->setEnabled(used);
+        }
+    }
+}
+
+void PendantWindow::press(int index, bool pressed) {
+    if (index < m_names.size()) {
+        tarnel::pressPhysicalButton(m_page, m_names.at(index), pressed);
+    }
+}
+
+void PendantWindow::addMessage(const QString& level, const QString& text) {
+    m_messages->addItem(QStringLiteral("%1: %2").arg(level, text));
+    while (m_messages->count() > kMessagesShown) {
+        delete m_messages->takeItem(0);
+    }
+    m_messages->scrollToBottom();
+}
+
+void PendantWindow::showLink(bool up) {
+    m_link->setText(up ? tr("controller linked") : tr("controller not linked"));
+}
