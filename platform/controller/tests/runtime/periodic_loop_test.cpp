@@ -67,8 +67,15 @@ TEST(PeriodicLoopTest, TicksOnAbsoluteDeadlinesWithoutDrift) {
         EXPECT_EQ(ticks.threads[k - 1], ticks.threads.front());
     }
     EXPECT_NE(ticks.threads.front(), std::this_thread::get_id());
-    // Drifting by the work time would put tick 100 at 1500 ms or later.
-    EXPECT_LT(msBetween(before, ticks.starts[kTicks - 1]), kTicks * kPeriodMs + 300.0);
+    // A loop that sleeps a period after each tick starts ticks at least period + work (15 ms)
+    // apart, always. On absolute deadlines most ticks are one period apart; a late tick on a
+    // loaded machine lengthens the gap before it and shortens the one after it.
+    int shortGaps = 0;
+    for (int k = 1; k < kTicks; ++k) {
+        if (msBetween(ticks.starts[k - 1], ticks.starts[k]) < kPeriodMs + 4.0)
+            ++shortGaps;
+    }
+    EXPECT_GE(shortGaps, kTicks / 10);
 }
 
 TEST(PeriodicLoopTest, SlowTickSkipsMissedDeadlinesInsteadOfBursting) {
