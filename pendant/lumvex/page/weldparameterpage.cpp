@@ -258,6 +258,11 @@ void WeldParameterPage::onSave() {
 
 void WeldParameterPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
     judgeSaveReply(reply, command, "WeldParameterPage");
+    if (!hasSaveAnswer(reply, command)) {
+        // Without an answer the data may not be stored; the operator must not take it as saved.
+        venkit::ThrowLog(QString::fromLatin1(kPluginName), venkit::enThrowLogLevel::Error,
+                         tr("Save failed. No response from controller."));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -234,6 +234,11 @@ QJsonObject WeldSettingPage::saveServerConfigToJson() {
 
 void WeldSettingPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
     judgeSaveReply(reply, command, "WeldSettingPage");
+    if (!hasSaveAnswer(reply, command)) {
+        // Without an answer the settings may not be stored; the operator must not take them as
+        // saved.
+        tell(venkit::enThrowLogLevel::Error, "Save failed. No response from controller.");
+    }
 }
 
 void WeldSettingPage::onSave() {

@@ -282,7 +282,7 @@ TEST_F(WeldDataSetTest, ReplyIsJudged) {
          "WeldParameterPage::checkSaveResult failed. set_weld_param_list_config Result:-101"},
         {"no answer",
          QJsonValue(QJsonValue::Undefined),
-         {},
+         {"error:Save failed. No response from controller."},
          "WeldParameterPage::checkSaveResult failed. not found set_weld_param_list_config "
          "Result"},
     };

@@ -155,7 +155,8 @@ TEST_F(WeldSettingPageTest, SaveTellsTheControllersVerdict) {
     const Case cases[] = {
         {QJsonValue(0), {"info:Saved successfully"}, 0},
         {QJsonValue(-101), {"error:Save failed. Please check the parameter configuration."}, 1},
-        {QJsonValue(QJsonValue::Undefined), {}, 0},
+        // No answer is no success: the operator is told.
+        {QJsonValue(QJsonValue::Undefined), {"error:Save failed. No response from controller."}, 0},
     };
     showPage();
     for (const Case& c : cases) {
