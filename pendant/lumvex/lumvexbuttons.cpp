@@ -138,8 +138,9 @@ void Lumvara::onWorkMode(bool pressed) {
     }
 }
 
+// The release always sends the stop: the level may have dropped while the wire ran.
 void Lumvara::onWiring(bool pressed) {
-    if (!operatorAllowed()) {
+    if (pressed && !operatorAllowed()) {
         return;
     }
     const QJsonArray reply = sendCommand(QString::fromLatin1(kFeedWire.service), pressed);
@@ -176,7 +177,7 @@ void Lumvara::onProtectGas(bool pressed) {
 }
 
 void Lumvara::onRetractWire(bool pressed) {
-    if (!operatorAllowed()) {
+    if (pressed && !operatorAllowed()) {
         return;
     }
     if (!reportResult(sendCommand(QString::fromLatin1(kRetractWire.service), pressed),

@@ -12,6 +12,7 @@
 #include "tarnel/managerhelper.h"
 #include "venkit/interfacemanager.h"
 #include "venkit/interfacemanager_p.h"
+#include "venkit/interfacemanager_support.h"
 
 namespace venkit {
 
@@ -211,7 +212,8 @@ bool InterfaceManager::addCurrentPoint(const QString& name, bool joint, const QS
         return false;
     // Ask first: a point of the same name is replaced only once the new position is known.
     kemra::ModuleObject* reply = askRobotPosition(tool, wobj);
-    if (!reply)
+    // An empty answer would store a point of zeros in place of the old one.
+    if (isEmptyReply(reply))
         return false;
 
     bool replaced = false;

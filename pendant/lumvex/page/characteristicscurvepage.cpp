@@ -19,6 +19,7 @@
 
 #include "UiScale.h"
 #include "customchart.h"
+#include "page/pageaccess.h"
 #include "page/pagereply.h"
 #include "page/ui_characteristicscurvepage.h"
 #include "page/weldsettingpage.h"
@@ -714,7 +715,7 @@ void CharacteristicsCurvePage::redrawChartsWithLine() {
 // ---- save and cancel ----
 
 void CharacteristicsCurvePage::saveCurve(int tab) {
-    if (!validateTableData(curveTab(tab).table)) {
+    if (!operatorMaySave() || !validateTableData(curveTab(tab).table)) {
         return;
     }
     // The fit only draws the chart: the curve is stored whatever the computation answered.

@@ -92,6 +92,11 @@ void judgeSaveReply(const QJsonArray& reply, const QString& command, const char*
     reportCode(resultCode(result, false), command, pageName);
 }
 
+bool hasSaveAnswer(const QJsonArray& reply, const QString& command) {
+    QJsonValue result;
+    return findResult(reply, command, &result);
+}
+
 bool judgeIoSaveReply(const QJsonArray& reply, const QString& command) {
     const char* const pageName = "WeldioPage";
     if (reply.isEmpty()) {

@@ -12,6 +12,9 @@
 // without an answer for the command only writes a log line.
 void judgeSaveReply(const QJsonArray& reply, const QString& command, const char* pageName);
 
+// True when the reply holds an answer ("return") for the command.
+bool hasSaveAnswer(const QJsonArray& reply, const QString& command);
+
 // The weld IO page's evaluator: true when saved. An empty reply or one without an answer for
 // the command is reported to the operator as no response.
 bool judgeIoSaveReply(const QJsonArray& reply, const QString& command);

@@ -14,6 +14,7 @@
 #include "JsonCommon.h"
 #include "UiScale.h"
 #include "enablebutton.h"
+#include "page/pageaccess.h"
 #include "page/pagereply.h"
 #include "page/pagestyle.h"
 #include "page/ui_weldparameterpage.h"
@@ -230,6 +231,9 @@ void WeldParameterPage::openMatching(int row) {
 }
 
 void WeldParameterPage::onSave() {
+    if (!operatorMaySave()) {
+        return;
+    }
     QJsonObject command;
     QString name;
     switch (ui->stackedWidget->currentIndex()) {
@@ -254,6 +258,11 @@ void WeldParameterPage::onSave() {
 
 void WeldParameterPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
     judgeSaveReply(reply, command, "WeldParameterPage");
+    if (!hasSaveAnswer(reply, command)) {
+        // Without an answer the data may not be stored; the operator must not take it as saved.
+        venkit::ThrowLog(QString::fromLatin1(kPluginName), venkit::enThrowLogLevel::Error,
+                         tr("Save failed. No response from controller."));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -475,18 +484,17 @@ void WeldParameterPage::loadWeldMatchConfigFromJson(const QString& name) {
     const QJsonValue data =
         venkit::venKitInterface().getCorvaneData(QString::fromLatin1(kMatchData));
     QTableWidget* table = ui->tableWidget_matching;
+    // Rebuilt every time: a table the controller does not hold must not show, and then save,
+    // the rows of the table opened before.
+    table->clearContents();
+    table->setRowCount(0);
+    initMatchTableWidget();
     if (mJson::hasSubValue(data, name)) {
-        table->clearContents();
-        table->setRowCount(0);
-        initMatchTableWidget();
         parseMatchParamToTable(data.toObject(), name, table, weldmatch::kFirstDataRow, 1,
                                weldmatch::kDataRows, 4);
         return;
     }
     qDebug().noquote() << "has No value " + name;
-    if (!weldmatch::matchTableHasEnableSwitches(table)) {
-        initMatchTableWidget();
-    }
 }
 
 bool WeldParameterPage::parseMatchParamToTable(const QJsonObject& root, const QString& name,

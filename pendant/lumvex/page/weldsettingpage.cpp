@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "UiScale.h"
+#include "page/pageaccess.h"
 #include "page/pagereply.h"
 #include "page/pagestyle.h"
 #include "page/ui_weldsettingpage.h"
@@ -233,10 +234,15 @@ QJsonObject WeldSettingPage::saveServerConfigToJson() {
 
 void WeldSettingPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
     judgeSaveReply(reply, command, "WeldSettingPage");
+    if (!hasSaveAnswer(reply, command)) {
+        // Without an answer the settings may not be stored; the operator must not take them as
+        // saved.
+        tell(venkit::enThrowLogLevel::Error, "Save failed. No response from controller.");
+    }
 }
 
 void WeldSettingPage::onSave() {
-    if (!validateLaserCheckTime()) {
+    if (!operatorMaySave() || !validateLaserCheckTime()) {
         return;
     }
     const QJsonArray reply = venkit::venKitInterface().commandCustomData(
@@ -256,7 +262,8 @@ void WeldSettingPage::onCancel() {
 
 void WeldSettingPage::onSwitchMain(bool on) {
     pause();
-    if (venkit::venKitInterface().getRobotEleStatus()) {
+    // Switching off is never held back; only a switch-on waits for the robot to be unpowered.
+    if (on && venkit::venKitInterface().getRobotEleStatus()) {
         tell(venkit::enThrowLogLevel::Error, "Do not modify while powered on!");
         ui->pushButton_main_enable->setIsEnabled(!on, false);
         return;

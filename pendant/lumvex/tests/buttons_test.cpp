@@ -67,17 +67,21 @@ struct GateCase {
     const char* button;
     bool pressed;
     int warnings;
+    const char* stopService;  // the stop a release sends whatever the level; nullptr: none
 };
 
 class OperatorLevelTest : public PhysicalButtonTest,
                           public ::testing::WithParamInterface<GateCase> {};
 
-// Below level 3 nothing is sent; the buttons that act on release warn on release too.
-TEST_P(OperatorLevelTest, LevelTwoIsWarnedAndNothingIsSent) {
+// Below level 3 a press is warned and sends nothing; the release of a wire button still sends
+// its stop, since the level may have dropped while the wire was running.
+TEST_P(OperatorLevelTest, LevelTwoIsWarnedAndOnlyAStopIsSent) {
     setLevel(2);
     replyWith(QJsonArray{});
     ASSERT_TRUE(press(GetParam().button, GetParam().pressed));
-    EXPECT_EQ(sent(), QJsonArray());
+    const QJsonArray expectedSent =
+        GetParam().stopService ? QJsonArray{command(GetParam().stopService, false)} : QJsonArray();
+    EXPECT_EQ(sent(), expectedSent);
     QStringList expected;
     for (int i = 0; i < GetParam().warnings; ++i) {
         expected.append("warning:Insufficient user permissions!");
@@ -87,15 +91,33 @@ TEST_P(OperatorLevelTest, LevelTwoIsWarnedAndNothingIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, OperatorLevelTest,
-    ::testing::Values(GateCase{"Work mode", true, 1}, GateCase{"Work mode", false, 0},
-                      GateCase{"Wiring", true, 1}, GateCase{"Wiring", false, 1},
-                      GateCase{"Red Light", true, 1}, GateCase{"Red Light", false, 0},
-                      GateCase{"ProtectGas", true, 1}, GateCase{"ProtectGas", false, 0},
-                      GateCase{"Retract Wire", true, 1}, GateCase{"Retract Wire", false, 1}),
+    ::testing::Values(
+        GateCase{"Work mode", true, 1, nullptr}, GateCase{"Work mode", false, 0, nullptr},
+        GateCase{"Wiring", true, 1, nullptr}, GateCase{"Wiring", false, 0, "set_weld_feed_wire"},
+        GateCase{"Red Light", true, 1, nullptr}, GateCase{"Red Light", false, 0, nullptr},
+        GateCase{"ProtectGas", true, 1, nullptr}, GateCase{"ProtectGas", false, 0, nullptr},
+        GateCase{"Retract Wire", true, 1, nullptr},
+        GateCase{"Retract Wire", false, 0, "set_weld_retract_wire"}),
     [](const ::testing::TestParamInfo<GateCase>& info) {
         QString name = QString("%1_%2").arg(info.param.button).arg(info.param.pressed);
         return name.remove(' ').toStdString();
     });
+
+// The level drops between press and release: the wire must still stop.
+TEST_F(PhysicalButtonTest, WireStopsWhenTheLevelDropsWhileItRuns) {
+    for (const char* button : {"Wiring", "Retract Wire"}) {
+        SCOPED_TRACE(button);
+        Corvane::instance()->clearCalls();
+        const QString service =
+            QString(button) == "Wiring" ? "set_weld_feed_wire" : "set_weld_retract_wire";
+        replyWith(QJsonArray{answerElement(service, 0)});
+        setLevel(3);
+        ASSERT_TRUE(press(button, true));
+        setLevel(1);
+        ASSERT_TRUE(press(button, false));
+        EXPECT_EQ(sent(), QJsonArray({command(service, true), command(service, false)}));
+    }
+}
 
 struct WorkModeCase {
     const char* name;

@@ -241,12 +241,15 @@ TEST_F(PointTest, NothingChangesWithoutTheControllerOrItsAnswer) {
     EXPECT_TRUE(controller()->requests().isEmpty());
     EXPECT_EQ(list()->exportToJson(true), before);
 
-    // Link up but no position comes back: the stored p3 must survive.
+    // Link up but no position comes back, or an empty one: the stored p3 must survive.
     controller()->setConnected(true);
-    controller()->setReply("tl_program.get_rob_pos", QJsonValue(QJsonValue::Undefined));
-    EXPECT_FALSE(facade->addCurrentPoint("p3", false, "tool0", "wobj0"));
-    EXPECT_EQ(list()->exportToJson(true), before);
-    EXPECT_EQ(kemra::m("kiremo.project.point.hot_update.operate")->getString(), "");
+    for (const QJsonValue& reply : {QJsonValue(QJsonValue::Undefined), QJsonValue(),
+                                    QJsonValue(QJsonObject()), QJsonValue(QJsonArray())}) {
+        controller()->setReply("tl_program.get_rob_pos", reply);
+        EXPECT_FALSE(facade->addCurrentPoint("p3", false, "tool0", "wobj0"));
+        EXPECT_EQ(list()->exportToJson(true), before);
+        EXPECT_EQ(kemra::m("kiremo.project.point.hot_update.operate")->getString(), "");
+    }
 }
 
 TEST_F(PointTest, CurrentPositionUsesTheSelectedToolForAnEmptyOne) {

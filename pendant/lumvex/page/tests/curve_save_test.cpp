@@ -70,6 +70,20 @@ TEST_F(CurveCommandTest, SaveSendsTheComputationThenTheCurve) {
     }
 }
 
+// The level is read again at Save: it may have dropped since the page was shown.
+TEST_F(CurveCommandTest, SaveRechecksTheOperatorLevel) {
+    enterNodes(0, {{1, 10}, {2, 20}});
+    setLevel(2);
+    tab(0).save->click();
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(messages(), QStringList{"warning:Insufficient user permissions!"});
+    clearMessages();
+    setLevel(3);
+    tab(0).save->click();
+    EXPECT_EQ(sent().size(), 2);
+    EXPECT_EQ(messages(), QStringList{"info:Saved successfully"});
+}
+
 TEST_F(CurveCommandTest, ComputeSendsOnlyTheComputation) {
     enterNodes(2, {{1, 100}, {2, 200}});
     tab(2).compute->click();

@@ -282,7 +282,7 @@ TEST_F(WeldDataSetTest, ReplyIsJudged) {
          "WeldParameterPage::checkSaveResult failed. set_weld_param_list_config Result:-101"},
         {"no answer",
          QJsonValue(QJsonValue::Undefined),
-         {},
+         {"error:Save failed. No response from controller."},
          "WeldParameterPage::checkSaveResult failed. not found set_weld_param_list_config "
          "Result"},
     };
@@ -310,6 +310,31 @@ TEST_F(WeldDataSetTest, EditableOnlyAboveLevelTwoReadAtEveryShow) {
     setLevel(3);
     show();
     EXPECT_TRUE(page->isEnabled());
+}
+
+// The level is read again at Save, on the set editor and on the table editor alike.
+TEST_F(WeldDataSetTest, SaveRechecksTheOperatorLevel) {
+    answerSaved();
+    for (const bool table : {false, true}) {
+        SCOPED_TRACE(table ? "table" : "set");
+        setLevel(3);
+        show();
+        if (table) {
+            page->openMatching(0);
+        } else {
+            page->openConfig(0);
+        }
+        setLevel(2);
+        tarnel::ManagerHelper::instance()->reset();
+        const int before = sent().size();
+        clickSave();
+        EXPECT_EQ(sent().size(), before);
+        EXPECT_EQ(messageTexts(), QStringList{"warning:Insufficient user permissions!"});
+        setLevel(3);
+        clickSave();
+        EXPECT_EQ(sent().size(), before + 1);
+        page->hide();
+    }
 }
 
 TEST_F(WeldDataSetTest, SetupPageIsKeptButNeverAsked) {

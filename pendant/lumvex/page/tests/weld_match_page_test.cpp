@@ -104,14 +104,22 @@ TEST_F(WeldMatchPageTest, ShortAndOutOfRangeTablesFillWithDefaultsAndLimits) {
     EXPECT_EQ(editorRow(4), (std::array<int, 4>{40, 400, 400, 40}));
 }
 
-TEST_F(WeldMatchPageTest, OpeningAnotherTableAfterAStoredOneKeepsTheEditorForMissingOnes) {
+// Another table's rows must never be shown, or saved, under the name of a missing one.
+TEST_F(WeldMatchPageTest, OpeningAMissingTableAfterAStoredOneShowsTheDefaults) {
     setServiceData(
         kMatch, QJsonObject{{"PowerData1", storedTable("PowerData1", rows({{11, 12, 13, 14}}))}});
+    answerSaved();
     page->openMatching(0);
+    ASSERT_EQ(editorRow(1), (std::array<int, 4>{11, 12, 13, 14}));
     page->openMatching(4);
     EXPECT_EQ(child<QLabel>("label_ProcessID")->text(), "PowerData5");
-    EXPECT_EQ(editorRow(1), (std::array<int, 4>{11, 12, 13, 14}));
-    EXPECT_TRUE(enableOn(2));
+    EXPECT_EQ(editorRow(1), (std::array<int, 4>{10, 100, 100, 10}));
+    EXPECT_EQ(editorRow(4), (std::array<int, 4>{40, 400, 400, 40}));
+    EXPECT_FALSE(enableOn(2) || enableOn(3) || enableOn(4));
+    EXPECT_EQ(editor()->rowCount(), 6);
+    clickSave();
+    EXPECT_EQ(lastSent(kCommand, "PowerData5"),
+              weldmatch::matchRecord("PowerData5", {}, weldmatch::defaultRows()));
 }
 
 TEST_F(WeldMatchPageTest, MalformedTablesAreLoggedAndKeepTheDefaults) {

@@ -155,7 +155,8 @@ TEST_F(WeldSettingPageTest, SaveTellsTheControllersVerdict) {
     const Case cases[] = {
         {QJsonValue(0), {"info:Saved successfully"}, 0},
         {QJsonValue(-101), {"error:Save failed. Please check the parameter configuration."}, 1},
-        {QJsonValue(QJsonValue::Undefined), {}, 0},
+        // No answer is no success: the operator is told.
+        {QJsonValue(QJsonValue::Undefined), {"error:Save failed. No response from controller."}, 0},
     };
     showPage();
     for (const Case& c : cases) {
@@ -259,21 +260,46 @@ TEST_F(WeldSettingPageTest, SwitchOnWithCheckOutTimeAboveDetectTimeSendsNothing)
     EXPECT_EQ(messages().size(), 1);
 }
 
-TEST_F(WeldSettingPageTest, SwitchIsRefusedWhileTheRobotIsPowered) {
-    for (const bool stored : {false, true}) {
-        QJsonObject settings = storedSettings();
-        settings["laser_main_enable"] = stored;
-        setServiceData(kSettingKey, settings);
-        showPage();
-        tarnel::ManagerHelper::instance()->reset();
-        setPowered(true);
-        click(mainSwitch());
-        EXPECT_EQ(page->getMainBtnStatus(), stored);
-        EXPECT_EQ(enabled("pushButton_save"), !stored);
-        EXPECT_EQ(messageTexts(), QStringList{"error:Do not modify while powered on!"});
-        setPowered(false);
-    }
+// Switching on is refused while the robot is powered; switching off never is.
+TEST_F(WeldSettingPageTest, SwitchOnIsRefusedWhileTheRobotIsPowered) {
+    showPage();
+    setPowered(true);
+    click(mainSwitch());
+    EXPECT_FALSE(page->getMainBtnStatus());
+    EXPECT_TRUE(enabled("pushButton_save"));
+    EXPECT_EQ(messageTexts(), QStringList{"error:Do not modify while powered on!"});
     EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(WeldSettingPageTest, SwitchOffIsSentWhileTheRobotIsPowered) {
+    QJsonObject settings = storedSettings();
+    settings["laser_main_enable"] = true;
+    setServiceData(kSettingKey, settings);
+    showPage();
+    setPowered(true);
+    answerWith([](const QString&, const QJsonValue&) { return QJsonValue(true); });
+    click(mainSwitch());
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(sent().first().command, kEnable);
+    EXPECT_EQ(sent().first().payload, QJsonValue("FALSE"));
+    EXPECT_FALSE(page->getMainBtnStatus());
+    EXPECT_TRUE(enabled("pushButton_save"));
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+// The level is read again at Save: it may have dropped since the page was shown.
+TEST_F(WeldSettingPageTest, SaveRechecksTheOperatorLevel) {
+    showPage();
+    answerWith([](const QString&, const QJsonValue&) { return QJsonValue(0); });
+    setLevel(2);
+    clickButton("pushButton_save");
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(messageTexts(), QStringList{"warning:Insufficient user permissions!"});
+    tarnel::ManagerHelper::instance()->reset();
+    setLevel(3);
+    clickButton("pushButton_save");
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(sent().first().command, kSave);
 }
 
 TEST_F(WeldSettingPageTest, SwitchOffConfirmedUnlocksThePanels) {
