@@ -2,6 +2,7 @@
 // fill feed and the stick check that follow it.
 
 #include <future>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -382,39 +383,43 @@ TEST_F(WireTest, RetractDoesNotStartWhilePaused) {
 }
 
 // Sets the pause flag from within the first log line that contains `text`: a pause that lands
-// between two actions of one step.
+// between two actions of one step. The log may still run a sink it has just replaced on another
+// thread, so the sink's state is shared with it rather than kept on the test's stack.
 class PauseOnLine {
   public:
     PauseOnLine(std::atomic<bool>& pause, std::string text)
-        : m_pause(pause), m_text(std::move(text)) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_previous =
-            g3::setSink([this](int level, const std::string& line) { onLine(level, line); });
+        : m_state(std::make_shared<State>(pause, std::move(text))) {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->previous = g3::setSink(
+            [state = m_state](int level, const std::string& line) { state->onLine(level, line); });
     }
     ~PauseOnLine() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        g3::setSink(std::move(m_previous));
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        g3::setSink(std::move(m_state->previous));
     }
     PauseOnLine(const PauseOnLine&) = delete;
     PauseOnLine& operator=(const PauseOnLine&) = delete;
 
   private:
-    void onLine(int level, const std::string& line) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_previous) {
-            m_previous(level, line);
+    struct State {
+        State(std::atomic<bool>& p, std::string t) : pause(p), text(std::move(t)) {}
+        void onLine(int level, const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (previous) {
+                previous(level, line);
+            }
+            if (!fired && line.find(text) != std::string::npos) {
+                fired = true;
+                pause = true;
+            }
         }
-        if (!m_fired && line.find(m_text) != std::string::npos) {
-            m_fired = true;
-            m_pause = true;
-        }
-    }
-
-    std::atomic<bool>& m_pause;
-    const std::string m_text;
-    std::mutex m_mutex;
-    g3::Sink m_previous;
-    bool m_fired = false;
+        std::atomic<bool>& pause;
+        const std::string text;
+        std::mutex mutex;
+        g3::Sink previous;
+        bool fired = false;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 struct RaceRow {
