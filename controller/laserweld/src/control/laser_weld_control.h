@@ -352,6 +352,9 @@ class LaserWeldControl {
                              const laserweld::LASER_CMD_DATA& next_cmd);
     bool lsPara_PrepareRampTransition(const std::string& from_id, const std::string& to_id,
                                       LsParaRampTransition* plan, bool* feeder_enable);
+    // A switch while the arc-start ramps run ends them (the step goes on to LASER_WELDING);
+    // no tick of theirs writes after this returns.
+    void lsPara_EndArcStartRamps();
     void lsPara_StartRampByTime(int first, int last, int ramp_ms, LsParaRampChannel channel,
                                 int step_ms);
     void lsPara_StartRampByPos(int first, int last, const laserweld::LASER_CMD_DATA& next_cmd,
