@@ -352,6 +352,9 @@ class LaserWeldControl {
                              const laserweld::LASER_CMD_DATA& next_cmd);
     bool lsPara_PrepareRampTransition(const std::string& from_id, const std::string& to_id,
                                       LsParaRampTransition* plan, bool* feeder_enable);
+    // A switch while the arc-start ramps run ends them (the step goes on to LASER_WELDING);
+    // no tick of theirs writes after this returns.
+    void lsPara_EndArcStartRamps();
     void lsPara_StartRampByTime(int first, int last, int ramp_ms, LsParaRampChannel channel,
                                 int step_ms);
     void lsPara_StartRampByPos(int first, int last, const laserweld::LASER_CMD_DATA& next_cmd,
@@ -446,6 +449,8 @@ class LaserWeldControl {
         std::function<bool(double)> set_param_cb;
         int time_step = 0;
         double delta = 0.0;
+        // Tick k is due at started + k x time_step, however late the ticks before it ran.
+        std::chrono::steady_clock::time_point started{};
     };
     struct ParamRampByPosContext {
         uint32_t batch_id = 0;
@@ -560,6 +565,8 @@ class LaserWeldControl {
 
     LaserWeldControl();
     void runAfterImpl(std::function<void()> step, double delay_ms);
+    // Arms a registered timer for any delay (0: as soon as the loop is free).
+    void armTimer(std::function<void()> step, double delay_ms);
     void workerThread_JoinAll();
     // Leaves a spot weld that a stop or reset abandons: its pending steps turn stale, its
     // completion is dropped, and the next spot weld is accepted.
@@ -704,11 +711,20 @@ class LaserWeldControl {
     bool paramRamp_EndsBeforeStep(uint32_t batch_id, const std::string& tag, double last_value,
                                   const std::function<bool(double)>& set_param_cb,
                                   const std::function<void()>& on_finish);
+    // A ramp's ticks are due at fixed times from its start (`due` is the planned time of the
+    // tick that runs), so a late tick does not make the ones after it late.
+    void ramp_RunAt(std::function<void()> tick, std::chrono::steady_clock::time_point due);
     void weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_ms, double start, double target);
-    void weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms);
-    void weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms, double start,
-                                   double target);
-    void weldRamp_DownTick(const WeldRampDef& def, double delta, int step_ms);
+    void weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms,
+                         std::chrono::steady_clock::time_point due);
+    void weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms, double start, double target,
+                                   std::chrono::steady_clock::time_point due);
+    void weldRamp_DownTick(const WeldRampDef& def, double delta, int step_ms,
+                           std::chrono::steady_clock::time_point due);
+    void weldRamp_StartWireDown(int ramp_ms, double start, double target,
+                                std::chrono::steady_clock::time_point due);
+    void weldRamp_WireDownTick(double delta, int step_ms, unsigned batch,
+                               std::chrono::steady_clock::time_point due);
     void weldRamp_StartDownChannels(const RampDownPlan& plan);
     void weldRamp_Fail(const WeldRampDef& def, LaserWeldStep error_step, double value);
     // ORs a channel bit into the step while the step is still in that ramp's phase.

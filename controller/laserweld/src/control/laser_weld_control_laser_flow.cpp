@@ -1627,11 +1627,23 @@ void LaserWeldControl::laserTask_ReSetDataID(const std::string& from_id, const s
         StopWithError();
         return;
     }
+    // Otherwise the arc-start ramps would carry on to the old recipe's values.
+    lsPara_EndArcStartRamps();
     setLaserPower(static_cast<double>(std::min(to.laser_power_weld, setting.laser_power)));
     setLaserFrequency(static_cast<double>(to.frequency_weld));
     setLaserDutyCycle(static_cast<double>(to.duty_cycle_weld));
     if (fromWire && setting.feeder_enable) {
         wireFeed_SetSpeed(std::min(to.feeding_speed_run, setting.max_feed_speed));
+    }
+}
+
+void LaserWeldControl::lsPara_EndArcStartRamps() {
+    // An arc-start tick tests the step and writes under this lock.
+    std::lock_guard<std::recursive_mutex> ticks(m_offTriggerMutex);
+    const uint16_t step = m_step.load();
+    if (step >= LASER_ON_LASER_RAMP_START && step <= 0x300E) {
+        step_Update(LASER_ON_LASER_RAMP_OK);
+        LW_LOG(INFO) << " convert LASER_ON_LASER_RAMP_OK";
     }
 }
 
@@ -1655,11 +1667,7 @@ bool LaserWeldControl::lsPara_PrepareRampTransition(const std::string& from_id,
         LW_LOG(WARN) << "checkLaserDataID error,to_laser_data_id:" << to_id;
         return false;
     }
-    const uint16_t step = m_step.load();
-    if (step >= LASER_ON_LASER_RAMP_START && step <= 0x300E) {
-        step_Update(LASER_ON_LASER_RAMP_OK);
-        LW_LOG(INFO) << " convert LASER_ON_LASER_RAMP_OK";
-    }
+    lsPara_EndArcStartRamps();
     ++param_ramp_batch;
     const laserweld::LaserWeldSettingConfig setting = settingsNow();
     *feeder_enable = setting.feeder_enable;

@@ -28,6 +28,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+using DoubleMs = std::chrono::duration<double, std::milli>;
 
 std::optional<laserweld::LaserWeldSettingConfig> findSettings() {
     auto settings =
@@ -124,7 +126,6 @@ enum class RampRounding { None, Stored, Written };
 struct LaserWeldControl::WeldRampDef {
     WeldRampChannel LaserWeldControl::*channel;
     int (*write)(LaserWeldControl& control, double value);
-    void (LaserWeldControl::*step)(const double& delta, const int& step_ms);
     const char* start_fn;
     const char* step_fn;
     int tick_ms;
@@ -166,7 +167,6 @@ int writeWire(LaserWeldControl& c, double value) {
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kPowerUp{
     &LaserWeldControl::m_powerUpRamp,
     writePower,
-    &LaserWeldControl::weldRamp_PowerUpStep,
     "weldRamp_StartPowerUp",
     "weldRamp_PowerUpStep",
     20,
@@ -185,7 +185,6 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kPowerUp{
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kFreqUp{
     &LaserWeldControl::m_freqUpRamp,
     writeFrequency,
-    &LaserWeldControl::weldRamp_FreqUpStep,
     "weldRamp_StartFreqUp",
     "weldRamp_FreqUpStep",
     20,
@@ -204,7 +203,6 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kFreqUp{
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kDutyUp{
     &LaserWeldControl::m_dutyUpRamp,
     writeDuty,
-    &LaserWeldControl::weldRamp_DutyUpStep,
     "weldRamp_StartDutyUp",
     "weldRamp_DutyUpStep",
     5,
@@ -223,7 +221,6 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kDutyUp{
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kWireUp{
     &LaserWeldControl::m_wireUpRamp,
     writeWire,
-    &LaserWeldControl::weldRamp_WireSpeedUpStep,
     "weldRamp_StartWireSpeedUp",
     "weldRamp_WireSpeedUpStep",
     5,
@@ -242,7 +239,6 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kWireUp{
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kPowerDown{
     &LaserWeldControl::m_powerDownRamp,
     writePower,
-    &LaserWeldControl::weldRamp_PowerDownStep,
     "weldRamp_StartPowerDown",
     "weldRamp_PowerDownStep",
     20,
@@ -261,7 +257,6 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kPowerDown{
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kFreqDown{
     &LaserWeldControl::m_freqDownRamp,
     writeFrequency,
-    &LaserWeldControl::weldRamp_FreqDownStep,
     "weldRamp_StartFreqDown",
     "weldRamp_FreqDownStep",
     20,
@@ -280,7 +275,6 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kFreqDown{
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kDutyDown{
     &LaserWeldControl::m_dutyDownRamp,
     writeDuty,
-    &LaserWeldControl::weldRamp_DutyDownStep,
     "weldRamp_StartDutyDown",
     "weldRamp_DutyDownStep",
     5,
@@ -296,12 +290,11 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kDutyDown{
     "DutyCycle",
     "Report user log :1003001.SetDutyCycle",
     true};
-// The wire ramp-down has its own tick (it carries a batch); this row serves its start and
-// its failure report.
+// The wire ramp-down has its own tick (it carries a batch); this row serves its texts and its
+// failure report.
 const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kWireDown{
     &LaserWeldControl::m_wireDownRamp,
     writeWire,
-    nullptr,
     "weldRamp_StartWireSpeedDown",
     "weldRamp_WireSpeedDownStep",
     20,
@@ -320,6 +313,7 @@ const LaserWeldControl::WeldRampDef LaserWeldControl::WeldRampDef::kWireDown{
 
 // Values of a planned ramp-down, fixed when it is planned.
 struct LaserWeldControl::RampDownPlan {
+    Clock::time_point start;  // when the channels are due to start
     int ramp_ms = 0;
     double start_power = 0.0;
     double end_power = 0.0;
@@ -447,6 +441,13 @@ bool LaserWeldControl::paramRamp_EndsBeforeStep(uint32_t batch_id, const std::st
 
 // ---- parameter-ramp engine by time ----
 
+void LaserWeldControl::ramp_RunAt(std::function<void()> tick, Clock::time_point due) {
+    // A tick whose time has passed runs as soon as the loop is free, without a wait, and still
+    // as a registered timer that a stop cancels like any other.
+    const double delay_ms = DoubleMs(due - Clock::now()).count();
+    armTimer(std::move(tick), std::max(delay_ms, 0.0));
+}
+
 void LaserWeldControl::paramRamp_StartByTime(double first_value, double last_value, int ramp_ms,
                                              std::function<bool(double)> set_param_cb,
                                              const ParamRampOption& option) {
@@ -494,11 +495,12 @@ void LaserWeldControl::paramRamp_StartByTime(double first_value, double last_val
     ctx.set_param_cb = std::move(set_param_cb);
     ctx.time_step = period;
     ctx.delta = (last_value - first_value) / count;
+    ctx.started = Clock::now();
     paramRamp_RegisterTag(ctx.tag);
     const double remaining = ramp_ms;
-    RunAfter(
+    ramp_RunAt(
         [this, first_value, remaining, ctx] { paramRamp_StepByTime(first_value, remaining, ctx); },
-        ctx.time_step);
+        ctx.started + Ms(ctx.time_step));
     LW_LOG(INFO) << option.tag << " End";
 }
 
@@ -527,8 +529,10 @@ void LaserWeldControl::paramRamp_StepByTime(double current, double remaining_ms,
         return;
     }
     const double remaining = remaining_ms - ctx.time_step;
-    RunAfter([this, value, remaining, ctx] { paramRamp_StepByTime(value, remaining, ctx); },
-             ctx.time_step);
+    // Tick k is handed ramp_ms - (k - 1) x time_step: this one is due at k x time_step.
+    const auto due = ctx.started + std::chrono::duration_cast<Clock::duration>(
+                                       DoubleMs(ctx.ramp_ms - remaining + ctx.time_step));
+    ramp_RunAt([this, value, remaining, ctx] { paramRamp_StepByTime(value, remaining, ctx); }, due);
 }
 
 // ---- parameter-ramp engine by distance ----
@@ -891,19 +895,19 @@ void LaserWeldControl::weldRamp_StartWireSpeedUp(int ramp_ms, double start, doub
 }
 
 void LaserWeldControl::weldRamp_PowerUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampDef::kPowerUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kPowerUp, delta, step_ms, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_FreqUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampDef::kFreqUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kFreqUp, delta, step_ms, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_DutyUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampDef::kDutyUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kDutyUp, delta, step_ms, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_WireSpeedUpStep(const double& delta, const int& step_ms) {
-    weldRamp_UpTick(WeldRampDef::kWireUp, delta, step_ms);
+    weldRamp_UpTick(WeldRampDef::kWireUp, delta, step_ms, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_ms, double start,
@@ -924,10 +928,11 @@ void LaserWeldControl::weldRamp_StartUpChannel(const WeldRampDef& def, int ramp_
     }
     const double delta = (target - start) / divisor;
     LW_LOG_AS(INFO, def.start_fn) << def.start_log;
-    (this->*def.step)(delta, tick);
+    weldRamp_UpTick(def, delta, tick, Clock::now());
 }
 
-void LaserWeldControl::weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms) {
+void LaserWeldControl::weldRamp_UpTick(const WeldRampDef& def, double delta, int step_ms,
+                                       Clock::time_point due) {
     WeldRampChannel& channel = this->*def.channel;
     std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     if (m_step.load() >= LASER_ON_LASER_RAMP_OK) {
@@ -958,7 +963,10 @@ void LaserWeldControl::weldRamp_UpTick(const WeldRampDef& def, double delta, int
     if (ret == MACHINE_RET_OK) {
         channel.current = next;
         channel.consume(step_ms);
-        RunAfter([this, &def, delta, step_ms] { (this->*def.step)(delta, step_ms); }, step_ms);
+        const Clock::time_point next_due = due + Ms(step_ms);
+        ramp_RunAt([this, &def, delta, step_ms,
+                    next_due] { weldRamp_UpTick(def, delta, step_ms, next_due); },
+                   next_due);
         return;
     }
     if (ret == MACHINE_RET_DISABLED) {
@@ -1013,6 +1021,7 @@ void LaserWeldControl::weldRamp_RampDownByTime(const int& delay_ms) {
     const laserweld::LsParam recipe = recipeOrDefault(getLaserDataID());
 
     RampDownPlan plan;
+    plan.start = Clock::now() + Ms(delay_ms >= 2 ? delay_ms : 0);
     plan.ramp_ms = recipe.ramp_value_end < 2 ? 0 : recipe.ramp_value_end;
     int end_wire = recipe.wire_speed_end;
     if (recipe.ramp_value_end < 2 && recipe.wire_mode_end != 1) {
@@ -1053,9 +1062,13 @@ void LaserWeldControl::weldRamp_StartDownChannels(const RampDownPlan& plan) {
     // close, running at once on the trigger thread, is between its zeros and its flag.
     std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     wirer()->SetRampDownSignal(true);
-    weldRamp_StartPowerDown(plan.ramp_ms, plan.start_power, plan.end_power);
-    weldRamp_StartDutyDown(plan.ramp_ms, plan.start_duty, plan.end_duty);
-    weldRamp_StartFreqDown(plan.ramp_ms, plan.start_frequency, plan.end_frequency);
+    // Due from the planned start: a late delayed start does not make the ramp end late.
+    weldRamp_StartDownChannel(WeldRampDef::kPowerDown, plan.ramp_ms, plan.start_power,
+                              plan.end_power, plan.start);
+    weldRamp_StartDownChannel(WeldRampDef::kDutyDown, plan.ramp_ms, plan.start_duty, plan.end_duty,
+                              plan.start);
+    weldRamp_StartDownChannel(WeldRampDef::kFreqDown, plan.ramp_ms, plan.start_frequency,
+                              plan.end_frequency, plan.start);
     if (!plan.ramp_wire) {
         weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
@@ -1067,35 +1080,35 @@ void LaserWeldControl::weldRamp_StartDownChannels(const RampDownPlan& plan) {
     }
     LW_LOG(WARN) << "keep_keep_speed = " << plan.start_wire
                  << " ,end_feed_speed == " << plan.end_wire;
-    weldRamp_StartWireSpeedDown(plan.ramp_ms, plan.start_wire, plan.end_wire);
+    weldRamp_StartWireDown(plan.ramp_ms, plan.start_wire, plan.end_wire, plan.start);
 }
 
 void LaserWeldControl::weldRamp_StartPowerDown(int ramp_ms, double start, double target) {
-    weldRamp_StartDownChannel(WeldRampDef::kPowerDown, ramp_ms, start, target);
+    weldRamp_StartDownChannel(WeldRampDef::kPowerDown, ramp_ms, start, target, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_StartFreqDown(int ramp_ms, double start, double target) {
-    weldRamp_StartDownChannel(WeldRampDef::kFreqDown, ramp_ms, start, target);
+    weldRamp_StartDownChannel(WeldRampDef::kFreqDown, ramp_ms, start, target, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_StartDutyDown(int ramp_ms, double start, double target) {
-    weldRamp_StartDownChannel(WeldRampDef::kDutyDown, ramp_ms, start, target);
+    weldRamp_StartDownChannel(WeldRampDef::kDutyDown, ramp_ms, start, target, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_PowerDownStep(const double& delta, const int& step_ms) {
-    weldRamp_DownTick(WeldRampDef::kPowerDown, delta, step_ms);
+    weldRamp_DownTick(WeldRampDef::kPowerDown, delta, step_ms, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_FreqDownStep(const double& delta, const int& step_ms) {
-    weldRamp_DownTick(WeldRampDef::kFreqDown, delta, step_ms);
+    weldRamp_DownTick(WeldRampDef::kFreqDown, delta, step_ms, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_DutyDownStep(const double& delta, const int& step_ms) {
-    weldRamp_DownTick(WeldRampDef::kDutyDown, delta, step_ms);
+    weldRamp_DownTick(WeldRampDef::kDutyDown, delta, step_ms, Clock::now());
 }
 
 void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampDef& def, int ramp_ms, double start,
-                                                 double target) {
+                                                 double target, Clock::time_point due) {
     WeldRampChannel& channel = this->*def.channel;
     if (m_laserAdvanceClosed.load()) {
         channel.finish();
@@ -1125,10 +1138,11 @@ void LaserWeldControl::weldRamp_StartDownChannel(const WeldRampDef& def, int ram
     }
     const double delta = (start - target) / divisor;
     LW_LOG_AS(INFO, def.start_fn) << def.start_log;
-    (this->*def.step)(delta, tick);
+    weldRamp_DownTick(def, delta, tick, due);
 }
 
-void LaserWeldControl::weldRamp_DownTick(const WeldRampDef& def, double delta, int step_ms) {
+void LaserWeldControl::weldRamp_DownTick(const WeldRampDef& def, double delta, int step_ms,
+                                         Clock::time_point due) {
     WeldRampChannel& channel = this->*def.channel;
     std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
     if (m_laserAdvanceClosed.load()) {
@@ -1161,7 +1175,10 @@ void LaserWeldControl::weldRamp_DownTick(const WeldRampDef& def, double delta, i
     if (ret == MACHINE_RET_OK) {
         channel.current = next;
         channel.consume(step_ms);
-        RunAfter([this, &def, delta, step_ms] { (this->*def.step)(delta, step_ms); }, step_ms);
+        const Clock::time_point next_due = due + Ms(step_ms);
+        ramp_RunAt([this, &def, delta, step_ms,
+                    next_due] { weldRamp_DownTick(def, delta, step_ms, next_due); },
+                   next_due);
         return;
     }
     if (ret == MACHINE_RET_DISABLED) {
@@ -1173,21 +1190,26 @@ void LaserWeldControl::weldRamp_DownTick(const WeldRampDef& def, double delta, i
 }
 
 void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, double target) {
+    weldRamp_StartWireDown(ramp_ms, start, target, Clock::now());
+}
+
+void LaserWeldControl::weldRamp_StartWireDown(int ramp_ms, double start, double target,
+                                              Clock::time_point due) {
+    const WeldRampDef& def = WeldRampDef::kWireDown;
     const unsigned batch = ++m_wireRampBatch;
     m_wireDownRamp.start(start, target, ramp_ms);
     if (m_wire_feed_close.load()) {
         weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
-        LW_LOG(INFO) << "weldRamp_StartWireSpeedDown skip, m_wire_feed_close true";
+        LW_LOG_AS(INFO, def.start_fn) << "weldRamp_StartWireSpeedDown skip, m_wire_feed_close true";
         return;
     }
-    const WeldRampDef& def = WeldRampDef::kWireDown;
     if (ramp_ms < 1) {
         if (m_welding_motion_pause.load()) {
             def.write(*this, 0.0);
-            LW_LOG(INFO) << "End , m_welding_motion_pause true";
+            LW_LOG_AS(INFO, def.start_fn) << "End , m_welding_motion_pause true";
             return;
         }
-        LW_LOG(INFO) << def.direct_log;
+        LW_LOG_AS(INFO, def.start_fn) << def.direct_log;
         def.write(*this, std::trunc(target));
         weldRamp_SetBit(def.bit);
         return;
@@ -1199,32 +1221,37 @@ void LaserWeldControl::weldRamp_StartWireSpeedDown(int ramp_ms, double start, do
         divisor = 1;
     }
     const double delta = (start - target) / divisor;
-    LW_LOG(INFO) << def.start_log << batch;
-    weldRamp_WireSpeedDownStep(delta, tick, batch);
+    LW_LOG_AS(INFO, def.start_fn) << def.start_log << batch;
+    weldRamp_WireDownTick(delta, tick, batch, due);
 }
 
 void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int& step_ms,
                                                   unsigned batch) {
+    weldRamp_WireDownTick(delta, step_ms, batch, Clock::now());
+}
+
+void LaserWeldControl::weldRamp_WireDownTick(double delta, int step_ms, unsigned batch,
+                                             Clock::time_point due) {
     // The trigger's wire close may run at once on its own thread.
     std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
+    const WeldRampDef& def = WeldRampDef::kWireDown;
     if (batch != m_wireRampBatch.load()) {
-        LW_LOG(INFO) << "wire ramp step stale, batch=" << batch;
+        LW_LOG_AS(INFO, def.step_fn) << "wire ramp step stale, batch=" << batch;
         return;
     }
-    const WeldRampDef& def = WeldRampDef::kWireDown;
     if (m_welding_motion_pause.load()) {
         wireFeed_SetSpeed(0);
-        LW_LOG(INFO) << "End , m_welding_motion_pause true";
+        LW_LOG_AS(INFO, def.step_fn) << "End , m_welding_motion_pause true";
         return;
     }
     if (m_wire_feed_close.load()) {
-        LW_LOG(INFO) << "End , m_wire_feed_close true";
+        LW_LOG_AS(INFO, def.step_fn) << "End , m_wire_feed_close true";
         return;
     }
     const double target = m_wireDownRamp.target.load();
     if (m_wireDownRamp.remaining_ms.load() <= 0.0) {
         def.write(*this, std::trunc(target));
-        LW_LOG(INFO) << "End";
+        LW_LOG_AS(INFO, def.step_fn) << "End";
         weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }
@@ -1234,13 +1261,14 @@ void LaserWeldControl::weldRamp_WireSpeedDownStep(const double& delta, const int
     if (ret == MACHINE_RET_OK) {
         m_wireDownRamp.current = next;
         m_wireDownRamp.consume(step_ms);
-        const double d = delta;
-        const int ms = step_ms;
-        RunAfter([this, d, ms, batch] { weldRamp_WireSpeedDownStep(d, ms, batch); }, ms);
+        const Clock::time_point next_due = due + Ms(step_ms);
+        ramp_RunAt([this, delta, step_ms, batch,
+                    next_due] { weldRamp_WireDownTick(delta, step_ms, batch, next_due); },
+                   next_due);
         return;
     }
     if (ret == MACHINE_RET_DISABLED) {
-        LW_LOG(INFO) << "End";
+        LW_LOG_AS(INFO, def.step_fn) << "End";
         weldRamp_SetBit(LASER_OFF_RAMP_FEEDSPEED_OK);
         return;
     }

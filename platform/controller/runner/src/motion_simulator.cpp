@@ -331,15 +331,16 @@ void MotionSimulator::record(MotionEvent::Kind kind, const Command& command) {
 
 // The runtime's view of the motion, taken under the lock and handed over outside it.
 std::function<void()> MotionSimulator::snapshot() {
+    // The distance query numbers lines from 0, the update pointers from 1.
     std::vector<std::pair<int, double>> distances;
     for (const Command& command : m_queue) {
         if (!command.stepBack) {
-            distances.emplace_back(command.args.updatePointer().line,
+            distances.emplace_back(command.args.updatePointer().line - 1,
                                    command.path.length() - command.done);
         }
     }
     for (int line : m_finishedLines)
-        distances.emplace_back(line, 0.0);
+        distances.emplace_back(line - 1, 0.0);
     m_finishedLines.clear();
     const double speed = m_speed;
     const bool idle = speed == 0.0 && (m_queue.empty() || m_paused);

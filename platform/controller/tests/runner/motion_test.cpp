@@ -72,9 +72,10 @@ TEST_F(Motion, LinesRunAtTheCommandedSpeed) {
     double fastest = 0.0;
     double lastDistance = 1e9;
     bool decreasing = true;
+    // The distance query numbers lines from 0: the move of line 7 answers to 6.
     ASSERT_TRUE(fake::eventually([&] {
         double distance = 0.0;
-        if (pm::GetDistanceToDestination(distance, 7) == 0) {
+        if (pm::GetDistanceToDestination(distance, 6) == 0) {
             decreasing = decreasing && distance <= lastDistance + 1e-9;
             lastDistance = distance;
         }
@@ -88,7 +89,7 @@ TEST_F(Motion, LinesRunAtTheCommandedSpeed) {
     EXPECT_LE(fastest, 1000.0 + 1e-9);
     EXPECT_TRUE(decreasing);
     double distance = -1.0;
-    EXPECT_EQ(pm::GetDistanceToDestination(distance, 7), 0);
+    EXPECT_EQ(pm::GetDistanceToDestination(distance, 6), 0);
     EXPECT_EQ(distance, 0.0);
     EXPECT_TRUE(pm::IsRobotIdle());
     EXPECT_EQ(pm::getTcpSpeedVel(), 0.0);

@@ -191,8 +191,8 @@ void addChange(Report& report, const char* kind, const std::optional<Write>& anc
     report.changes[kind].add(ms(change->time - anchor->time) - delayMs);
 }
 
-// A ramp channel: its writes come one tick apart, each tick armed by the one before; the last
-// writes the target at first write + the ramp time.
+// A ramp channel: write k is due k ticks after the first, the last (the target) at the first
+// write + the ramp time.
 void addRamp(Report& report, const std::string& label, const std::vector<Write>& run, size_t count,
              int tickMs, int rampMs) {
     if (run.size() != count) {
@@ -200,7 +200,8 @@ void addRamp(Report& report, const std::string& label, const std::vector<Write>&
         return;
     }
     for (size_t i = 1; i < run.size(); ++i) {
-        report.changes["ramp tick (" + label + ")"].add(ms(run[i].time - run[i - 1].time) - tickMs);
+        const double due = static_cast<double>(i) * tickMs;
+        report.changes["ramp tick (" + label + ")"].add(ms(run[i].time - run.front().time) - due);
     }
     report.rampEnds[label].add(ms(run.back().time - run.front().time) - rampMs);
 }

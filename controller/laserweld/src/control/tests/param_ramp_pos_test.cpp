@@ -108,7 +108,9 @@ TEST_F(RampPosTest, EndsOnTheLastValueAtTheDestination) {
         ASSERT_TRUE(waitEnded("T")) << c.name;
         EXPECT_EQ(r.values(), c.values) << c.name;
         EXPECT_TRUE(log.contains(c.text)) << c.name;
-        EXPECT_FALSE(control->paramRamp_HasPreparedByPos(move.cmd_hash)) << c.name;
+        // The end drops the record just after the tag; the next case's record would go with it.
+        ASSERT_TRUE(waitUntil([&] { return !control->paramRamp_HasPreparedByPos(move.cmd_hash); }))
+            << c.name;
     }
 }
 

@@ -1,6 +1,8 @@
 // LsParaSet while welding: the immediate switch, the switch over a time and over the next
 // move, their refusals, the wire-enable mismatch, and the ramp channels' setter.
 
+#include <memory>
+
 #include "flow_fixture.h"
 
 using namespace flowtest;
@@ -33,6 +35,48 @@ class RecipeSwitchTest : public FlowTest {
             out.push_back(w.name + "=" + std::to_string(static_cast<int>(w.value)));
         }
         return out;
+    }
+
+    // The weld move after the switch, as its record and as the motion service runs it: the
+    // distance query names the line before the record's.
+    static laserweld::LASER_CMD_DATA nextMove() {
+        laserweld::LASER_CMD_DATA next;
+        next.cmd_hash = "MAIN.MOD_12_LSMOVEL";
+        next.cmd_file = "main.mod";
+        next.command = "lsmovel";
+        next.line = 12;
+        return next;
+    }
+    static void moveTo(double distance) {
+        tarnel_api::plugin_motion::sim::setDistanceToDestination(nextMove().line - 1, distance);
+    }
+    void startMove(double distance) {
+        moveTo(distance);
+        const laserweld::LASER_CMD_DATA next = nextMove();
+        auto move = std::make_shared<laserweld::QuickMoveData>();
+        move->CmdInfo = {next.cmd_hash, "laseron", "LsMoveL", next.cmd_file, next.line};
+        control->motionCb_OnMoveStart(move);
+        drainLoop();  // the ramps took their start distance
+    }
+    void finishMove() {
+        const laserweld::LASER_CMD_DATA next = nextMove();
+        control->motionCb_OnMoveFinish(std::make_shared<laserweld::MoveCmdData>(
+            laserweld::MoveCmdData{next.cmd_hash, "laseron", "LsMoveL", next.cmd_file, next.line}));
+        drainLoop();
+    }
+    // The writes go from `from` to `to` without turning back; the first is a step of the way.
+    static void expectRamp(const std::vector<Out>& out, double from, double to) {
+        ASSERT_FALSE(out.empty());
+        EXPECT_NE(out.front().value, from);
+        EXPECT_EQ(out.back().value, to);
+        const double sign = to > from ? 1.0 : -1.0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_GE(sign * (out[i].value - from), 0.0) << out[i].name << " write " << i;
+            EXPECT_LE(sign * (out[i].value - to), 0.0) << out[i].name << " write " << i;
+            if (i > 0) {
+                EXPECT_GE(sign * (out[i].value - out[i - 1].value), 0.0) << out[i].name << " " << i;
+            }
+        }
     }
 };
 
@@ -130,7 +174,14 @@ TEST_F(RecipeSwitchTest, WithoutAFeederTheWireSpeedIsNotRamped) {
     EXPECT_TRUE(log.contains("b_feeder_enable && wire_switch:0"));
 }
 
-TEST_F(RecipeSwitchTest, ASwitchDuringTheArcStartRampsEndsThemInWelding) {
+namespace {
+
+enum class SwitchForm { Immediate, TimeZero, Time, Pos };
+
+class ArcStartSwitchTest : public RecipeSwitchTest,
+                           public ::testing::WithParamInterface<SwitchForm> {};
+
+TEST_P(ArcStartSwitchTest, EndsTheArcStartRampsAndTheWeldRunsOnTheNewRecipe) {
     recipe([](laserweld::LsParam& p) { p.ramp_value_start = 2000; });
     control->weldState_Enter();
     ASSERT_EQ(control->laserOn_Start(), 0);
@@ -139,10 +190,82 @@ TEST_F(RecipeSwitchTest, ASwitchDuringTheArcStartRampsEndsThemInWelding) {
         const uint16_t step = Access::step(*control);
         return step >= LASER_ON_LASER_RAMP_FEEDSPEED_OK && step < LASER_ON_LASER_RAMP_OK;
     }));
-    control->lsPara_SetRampByTime("LsData1", "LsData2", 0);
+    switch (GetParam()) {
+        case SwitchForm::Immediate:
+            control->laserTask_ReSetDataID("LsData1", "LsData2");
+            break;
+        case SwitchForm::TimeZero:
+            control->lsPara_SetRampByTime("LsData1", "LsData2", 0);
+            break;
+        case SwitchForm::Time:
+            control->lsPara_SetRampByTime("LsData1", "LsData2", 60);
+            break;
+        case SwitchForm::Pos:
+            control->lsPara_SetRampByPos("LsData1", "LsData2", nextMove());
+            break;
+    }
     EXPECT_EQ(Access::step(*control), LASER_WELDING);
     EXPECT_TRUE(log.contains(" convert LASER_ON_LASER_RAMP_OK"));
+    if (GetParam() == SwitchForm::Pos) {
+        startMove(100.0);
+        moveTo(0.0);
+    }
+    ASSERT_TRUE(waitForWrite("AO_P", 1500.0));
+    ASSERT_TRUE(waitForWrite("AO_F", 700.0));
+    ASSERT_TRUE(waitForWrite("AO_D", 60.0));
+    if (GetParam() == SwitchForm::Pos) {
+        finishMove();
+    }
+    // Each arc-start channel ends at its next tick, writing nothing.
+    ASSERT_TRUE(waitUntil([&] { return log.count("End m_step >= LASER_ON_LASER_RAMP_OK") >= 3; }));
     EXPECT_EQ(lastValue("AO_P"), 1500.0);
+    EXPECT_EQ(lastValue("AO_F"), 700.0);
+    EXPECT_EQ(lastValue("AO_D"), 60.0);
+    EXPECT_EQ(Access::step(*control), LASER_WELDING);
+}
+
+std::string formName(const ::testing::TestParamInfo<SwitchForm>& info) {
+    static const char* const names[] = {"Immediate", "TimeZero", "Time", "Pos"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ArcStartSwitchTest,
+                         ::testing::Values(SwitchForm::Immediate, SwitchForm::TimeZero,
+                                           SwitchForm::Time, SwitchForm::Pos),
+                         formName);
+
+}  // namespace
+
+TEST_F(RecipeSwitchTest, PositionSwitchMovesTheValuesAlongTheNextMoveAndArrivesAtItsEnd) {
+    recipe(wireOn);
+    recipe(wireOn, "LsData2");
+    weldUntilWelding();
+    board::clearLog();
+    control->lsPara_SetRampByPos("LsData1", "LsData2", nextMove());
+    startMove(100.0);
+    // The power follows the share of the path covered.
+    for (double left : {75.0, 50.0, 25.0}) {
+        moveTo(left);
+        ASSERT_TRUE(waitForWrite("AO_P", 1200.0 + (100.0 - left) * 3.0)) << left;
+    }
+    moveTo(0.0);
+    ASSERT_TRUE(waitForWrite("AO_P", 1500.0));
+    ASSERT_TRUE(waitForWrite("AO_F", 700.0));
+    ASSERT_TRUE(waitForWrite("AO_D", 60.0));
+    ASSERT_TRUE(waitForWrite("AO_W", 30.0));
+    finishMove();
+
+    const std::vector<Out> power = writes("AO_P");
+    ASSERT_GE(power.size(), 4u);
+    EXPECT_EQ(power[0].value, 1275.0);
+    EXPECT_EQ(power[1].value, 1350.0);
+    EXPECT_EQ(power[2].value, 1425.0);
+    expectRamp(power, 1200.0, 1500.0);
+    expectRamp(writes("AO_F"), 500.0, 700.0);
+    expectRamp(writes("AO_D"), 80.0, 60.0);
+    expectRamp(writes("AO_W"), 10.0, 30.0);
+    EXPECT_FALSE(control->paramRamp_HasPreparedByPos(nextMove().cmd_hash));
+    EXPECT_TRUE(userlog::reports().empty());
 }
 
 TEST_F(RecipeSwitchTest, PositionSwitchIsPreparedForTheNextMove) {

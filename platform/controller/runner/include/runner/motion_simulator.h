@@ -9,7 +9,9 @@
 // (a trigger that is not due yet at the target fires there), type 2 when it reached its target,
 // type 3 for every command abandoned by a stop. While it runs it keeps the runtime's motion
 // state (tarnel_api::plugin_motion) up to date: TCP speed in mm/s, position, robot idle, the
-// distance to destination of each queued command by its program line, and the commands to run.
+// distance to destination of each queued command (the distance query numbers program lines
+// from 0: a command whose update pointer names line L answers to L - 1), and the commands to
+// run.
 
 #include <chrono>
 #include <condition_variable>
