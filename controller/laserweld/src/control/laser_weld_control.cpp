@@ -61,6 +61,8 @@ LaserWeldControl::LaserWeldControl()
 
 LaserWeldControl::~LaserWeldControl() {
     threadMgr_Stop();
+    // Nothing of this object may stay on after it: no step runs any more to switch it off.
+    offOutput_SwitchAll("shutdown");
     workerThread_JoinAll();
 }
 
@@ -290,8 +292,7 @@ void LaserWeldControl::Reset() {
     m_welding_motion_pause = false;
     // A manual gas run whose closing step is about to be cancelled is closed here.
     if (m_phybtn_gas.exchange(false)) {
-        int ret = welder()->setLaserGasEnable(false);
-        LW_LOG(WARN) << "Reset closes the manual gas, ret=" << ret;
+        LW_LOG(WARN) << "Reset closes the manual gas";
     }
     m_wire_feed_close = false;
     m_laserAdvanceClosed = false;
@@ -318,6 +319,8 @@ void LaserWeldControl::Reset() {
     paramRamp_ResetPrepared();
     ClearCommandCheckCache_Entry();
     threadMgr_ClearTimer();
+    // Idle from here on: nothing of an earlier weld or manual action stays on.
+    offOutput_SwitchAll("Reset");
     // The cancelled steps can no longer end a blocked restart; end it here.
     restartHook_ReleaseWaits("reset");
     step_Update(LASER_OVER);

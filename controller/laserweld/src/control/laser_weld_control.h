@@ -120,6 +120,8 @@ struct WeldRampChannel {
     void finish() { remaining_ms = 0.0; }
 };
 
+struct MonitorFinding;  // what a tick of the feedback monitor found
+
 class LaserWeldControl {
   public:
     // ---- laser_weld_control: singleton, threads, timer registry, reset, steps, recipe ----
@@ -187,6 +189,37 @@ class LaserWeldControl {
     // next number; a delayed close made for an older generation then leaves them alone.
     uint32_t outputGen_Next() { return ++m_outputGen; }
     uint32_t outputGen_Current() const { return m_outputGen.load(); }
+    // The outputs every off path switches off, in the order it does so.
+    enum class OffOutput : unsigned {
+        LaserEnable,
+        Power,
+        DutyCycle,
+        Frequency,
+        Gas,
+        WireFeed,
+        RetractDirection,
+        WireSpeed,
+        ManualFeed,
+        ManualRetract,
+        RedLight,
+    };
+    static constexpr size_t kOffOutputCount = 11;
+    // Switches one output off; a failed write is reported once and tried again every tick
+    // for a while (laser_weld_control_off). Answers the write's result.
+    int offOutput_Write(OffOutput output);
+    // Switches every output off; answers the OR of the machines' results (the laser and wire
+    // speed setters' "not in use" left out).
+    int offOutput_SwitchAll(const char* why);
+    // Waits until no failed switch-off is being tried any more (bounded by the tries' time).
+    void offOutput_WaitRetries();
+    // An action switches the output on again: a switch-off still being tried stands down.
+    void offOutput_TakeOver(OffOutput output);
+    // The operator's action that holds the output on took effect; it lasts until switched off.
+    void offOutput_Held(OffOutput output);
+    bool offOutput_Pending() const;
+    // A weld (running or paused), a manual gas or wire action or the red light is on: the
+    // outputs belong to an IO assignment that must not change under them.
+    bool cell_IsActive() const;
     // Short-lived worker threads (the forced stops' delayed closes). They are tracked, not
     // detached: the destructor wakes and joins them, so none outlives the object.
     void workerThread_Start(std::function<void()> work);
@@ -574,6 +607,8 @@ class LaserWeldControl {
     // The restart hook's wait for its chain (no time limit; every chain end releases it).
     void restartHook_WaitChainDone();
     void pauseHook_LogRestartData(const char* hook);
+    // The pause hook after it has set the pause flag.
+    void pauseHook_Stop();
     // Runs the hook's quick laser off once more on the loop, after the step running there.
     void hookStop_RepeatOnLoop(bool wait_robot_idle);
     // Parts of the restart hook; a path-weld resume answers false when it ended the hook.
@@ -650,9 +685,26 @@ class LaserWeldControl {
     // Each start of the monitor takes the next number; a tick armed by an earlier start then
     // stands down, so two monitors never count the same losses.
     std::atomic<uint32_t> m_monitorGen{0};
+    // Held by a tick from its generation test to its end, and by the monitor's start and stop.
+    std::mutex m_monitorMutex;
+    std::function<void()> m_monitorEndSeam;  // tests: runs as a tick decides to end on the step
     // Held by a speed-matching tick from its checks to its last write; a forced stop passes
     // it before its zeros, so no tick that began before the stop writes after them.
     std::mutex m_paramMatchMutex;
+
+    // Switch-offs that failed and are being tried again (laser_weld_control_off).
+    mutable std::mutex m_offMutex;
+    uint32_t m_offPending = 0;  // one bit per OffOutput; under m_offMutex, as the three below
+    uint32_t m_offGen = 0;      // the output generation of the last failure
+    std::chrono::steady_clock::time_point m_offUntil{};
+    bool m_offRetrying = false;
+    // The manual feed, manual retract and red light that an operator holds on, one bit per
+    // OffOutput; cleared when the output is switched off.
+    std::atomic<uint32_t> m_operatorHeld{0};
+    std::condition_variable m_offCv;  // notified when the tries end
+    void offOutput_Done(OffOutput output);
+    void offOutput_Failed(OffOutput output, int ret);
+    void offOutput_RetryLoop();
 
     // Helpers of laser_weld_control_laser. The delayed closes carry the output generation of
     // their stop or manual gas run and leave alone what a later one switched on.
@@ -661,10 +713,13 @@ class LaserWeldControl {
     void forceStop_CloseGasLater(uint32_t gen);
     void forceStop_CloseLaserWhenIdle(uint32_t gen);
     void monitor_Tick(uint32_t gen);
-    // False when a fault stopped the weld.
-    bool monitor_CheckInputs(const laserweld::LaserWeldSettingConfig& setting);
-    bool monitor_CheckWireInputs(const laserweld::LaserWeldSettingConfig& setting);
-    void monitor_EndOnStep(uint16_t step);
+    // False when a fault was found; it is left in `found`.
+    bool monitor_CheckInputs(const laserweld::LaserWeldSettingConfig& setting,
+                             MonitorFinding& found);
+    bool monitor_CheckWireInputs(const laserweld::LaserWeldSettingConfig& setting,
+                                 MonitorFinding& found);
+    // The monitor's end reason for a step other than welding.
+    static const char* monitor_EndOnStep(uint16_t step);
     void welder_SwitchMainOff(laserweld::LaserWeldSettingConfig setting);
 
     // ---- parameter ramps and speed matching (param) ----

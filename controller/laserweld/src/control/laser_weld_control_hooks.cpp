@@ -128,6 +128,10 @@ void LaserWeldControl::pauseHook_Body() {
         LW_LOG(INFO) << "B_PAUSE_RUN has been pause";
         return;
     }
+    pauseHook_Stop();
+}
+
+void LaserWeldControl::pauseHook_Stop() {
     LW_LOG(INFO) << "B_PAUSE_RUN weldState_IsWelding=" << weldState_IsWelding()
                  << " step=" << std::hex << m_step.load() << std::dec
                  << " task=" << m_taskName.get();
@@ -354,6 +358,8 @@ void LaserWeldControl::restartHook_ResumeOutsideWeld() {
         }
     }
     if (m_laserOffReleasedOnPause.exchange(false)) {
+        // A step that stood down after the release marked the same LaserOff once more.
+        laser_off_ignore_interrupted = false;
         LW_LOG(INFO) << "Restart skip AlarmTLTask, LaserOff IGNORE already released on pause";
         return;
     }

@@ -165,6 +165,7 @@ struct ManualWire {
     const char* failLog;
     int userLogId;
     const char* userLogKey;
+    LaserWeldControl::OffOutput output;
 };
 
 const ManualWire kManualFeed{&laserweld::LaserWeldSettingConfig::manual_feed_speed,
@@ -172,15 +173,31 @@ const ManualWire kManualFeed{&laserweld::LaserWeldSettingConfig::manual_feed_spe
                              &WireMachineBase::SetWireManualFeedEnable,
                              "SetWireManualFeedEnable iRet = ",
                              1002301,
-                             "1002301.Enable"};
+                             "1002301.Enable",
+                             LaserWeldControl::OffOutput::ManualFeed};
 const ManualWire kManualRetract{&laserweld::LaserWeldSettingConfig::manual_retract_speed,
                                 "manual_retract_speed < 0",
                                 &WireMachineBase::SetWireManualRetractEnable,
                                 "SetWireManualRetractEnable iRet = ",
                                 1002304,
-                                "1002304.Enable"};
+                                "1002304.Enable",
+                                LaserWeldControl::OffOutput::ManualRetract};
+
+// A release is never refused: whatever the settings say now, the output goes off.
+bool releaseManualWire(LaserWeldControl& control, const ManualWire& channel) {
+    control.offOutput_Write(LaserWeldControl::OffOutput::WireSpeed);
+    const int ret = control.offOutput_Write(channel.output);
+    if (ret == MACHINE_RET_OK || ret == MACHINE_RET_DISABLED) {
+        return true;
+    }
+    LW_LOG(ERROR) << channel.failLog << ret;
+    return false;
+}
 
 bool manualWire(LaserWeldControl& control, const ManualWire& channel, bool on) {
+    if (!on) {
+        return releaseManualWire(control, channel);
+    }
     const laserweld::LaserWeldSettingConfig setting = settingsCopy();
     if (!setting.feeder_enable) {
         LW_LOG(ERROR) << "wire feeder unable!";
@@ -193,10 +210,12 @@ bool manualWire(LaserWeldControl& control, const ManualWire& channel, bool on) {
         return false;
     }
     // Without a wire feeder the speed fails; the signal still says what happened.
-    control.wireFeed_SetSpeed(on ? std::min(configured, setting.max_feed_speed) : 0);
+    control.offOutput_TakeOver(channel.output);
+    control.wireFeed_SetSpeed(std::min(configured, setting.max_feed_speed));
     const std::shared_ptr<WireMachineBase> wire = control.wirer();
-    const int ret = ((*wire).*channel.signal)(on);
+    const int ret = ((*wire).*channel.signal)(true);
     if (ret == MACHINE_RET_OK) {
+        control.offOutput_Held(channel.output);
         return true;
     }
     LW_LOG(ERROR) << channel.failLog << ret;
@@ -248,32 +267,40 @@ Sample sampleLoss(int ret, bool present, std::atomic<int>& lossMs, int limitMs) 
     return lossMs.fetch_add(kMonitorTickMs) + kMonitorTickMs > limitMs ? Sample::Lost : Sample::Ok;
 }
 
-// Reports a fault found by the monitor, stops the weld and ends the monitor.
-void monitorFault(LaserWeldControl& control, const MonitorFault& fault,
-                  const std::string& detailLine = std::string()) {
-    const std::string phase = "Phase:" + control.step_Name();
-    if (!detailLine.empty()) {
-        CHECK_LOG(WARN) << detailLine;
-    }
-    CHECK_LOG(WARN) << "Report user log :" << fault.key << " " << phase;
-    report(fault.id, fault.key, fault.phaseArg ? phase : std::string());
-    control.StopWithError();
-    control.laserFlow_StopPhase2CheckLoop(fault.reason);
-}
+}  // namespace
 
-// A failed or lost sample of a counted input; true when it was a fault. The detail lines
-// are built only for a fault.
-bool lossFault(LaserWeldControl& control, Sample sample, const MonitorFault& readError,
-               const MonitorFault& lost, const char* lostLine) {
+// A fault found by a tick, with the texts it is reported with.
+struct MonitorFinding {
+    const MonitorFault* fault = nullptr;
+    std::string detailLine;
+    std::string phase;
+};
+
+namespace {
+
+// A failed or lost sample of a counted input; true when it was a fault.
+bool lossFault(MonitorFinding& found, Sample sample, const MonitorFault& readError,
+               const MonitorFault& lost, const std::function<std::string()>& lostLine) {
     if (sample == Sample::ReadError) {
-        monitorFault(control, readError);
+        found.fault = &readError;
         return true;
     }
     if (sample == Sample::Lost) {
-        monitorFault(control, lost, lostLine);
+        found.fault = &lost;
+        found.detailLine = lostLine ? lostLine() : std::string();
         return true;
     }
     return false;
+}
+
+// Reports a fault found by the monitor and stops the weld.
+void monitorFault(LaserWeldControl& control, const MonitorFinding& found) {
+    if (!found.detailLine.empty()) {
+        CHECK_LOG(WARN) << found.detailLine;
+    }
+    CHECK_LOG(WARN) << "Report user log :" << found.fault->key << " " << found.phase;
+    report(found.fault->id, found.fault->key, found.fault->phaseArg ? found.phase : std::string());
+    control.StopWithError();
 }
 
 }  // namespace
@@ -388,7 +415,16 @@ bool LaserWeldControl::phybtn_RetractWire(const bool& on) {
 bool LaserWeldControl::phybtn_RedLight() {
     auto status = kemra::dataObject<bool>(laserweld::WELD_REDLIGHT_STATUS);
     const bool on = status && status->get();
+    // The operator's own request: a refusal is answered, not tried again.
+    offOutput_TakeOver(OffOutput::RedLight);
     const int ret = welder()->setLaserRedLightEnable(on);
+    if (ret == MACHINE_RET_OK) {
+        if (on) {
+            offOutput_Held(OffOutput::RedLight);
+        } else {
+            offOutput_Done(OffOutput::RedLight);
+        }
+    }
     return ret == MACHINE_RET_OK || ret == MACHINE_RET_DISABLED;
 }
 
@@ -424,16 +460,7 @@ void LaserWeldControl::errorStop_Run() {
 
 bool LaserWeldControl::ForceResetLaserOff() {
     LW_LOG(WARN) << "ForceResetLaserOff";
-    // A laser setter answering "not in use" is no failure here; machine results go in as
-    // they are.
-    auto fromSetter = [](int ret) { return ret == MACHINE_RET_DISABLED ? 0 : ret; };
-    int error = welder()->setLaserEnable(false);
-    error |= fromSetter(setLaserPower(0));
-    error |= fromSetter(setLaserDutyCycle(0));
-    error |= fromSetter(setLaserFrequency(0));
-    error |= welder()->setLaserGasEnable(false);
-    error |= wirer()->SetWireFeedEnable(false);
-    error |= wirer()->SetWireRetractDirectionEnable(false);
+    const int error = offOutput_SwitchAll("ForceResetLaserOff");
     if (error != 0) {
         LW_LOG(ERROR) << "ForceResetLaserOff error ret = " << error;
     }
@@ -454,15 +481,18 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
     if (wait_robot_idle) {
         workerThread_Start([this, gen] { forceStop_CloseLaserWhenIdle(gen); });
     } else {
-        welder()->setLaserEnable(false);
-        setLaserPower(0);
+        offOutput_Write(OffOutput::LaserEnable);
+        offOutput_Write(OffOutput::Power);
     }
-    setLaserDutyCycle(0);
-    setLaserFrequency(0);
-    wireFeed_SetSpeed(0);
+    offOutput_Write(OffOutput::DutyCycle);
+    offOutput_Write(OffOutput::Frequency);
+    offOutput_Write(OffOutput::WireSpeed);
     workerThread_Start([this, gen] { forceStop_CloseGasLater(gen); });
-    wirer()->SetWireFeedEnable(false);
-    wirer()->SetWireRetractDirectionEnable(false);
+    offOutput_Write(OffOutput::WireFeed);
+    offOutput_Write(OffOutput::RetractDirection);
+    offOutput_Write(OffOutput::ManualFeed);
+    offOutput_Write(OffOutput::ManualRetract);
+    offOutput_Write(OffOutput::RedLight);
     const int ret = wirer()->SetRampDownSignal(false);
     if (ret != MACHINE_RET_OK) {
         LW_LOG(ERROR) << "quick laser off error ret = " << std::dec << ret;
@@ -480,7 +510,7 @@ void LaserWeldControl::forceStop_CloseGasLater(uint32_t gen) {
         CHECK_LOG(WARN) << "CLOSE GAS skipped, outputs switched on again since the stop";
         return;
     }
-    const int ret = welder()->setLaserGasEnable(false);
+    const int ret = offOutput_Write(OffOutput::Gas);
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
         CHECK_LOG(ERROR) << "Close gas failed setLaserGasEnable = " << ret;
     }
@@ -506,41 +536,59 @@ void LaserWeldControl::forceStop_CloseLaserWhenIdle(uint32_t gen) {
         CHECK_LOG(WARN) << "CLOSE LASER skipped, outputs switched on again since the stop";
         return;
     }
-    const int ret = welder()->setLaserEnable(false);
+    const int ret = offOutput_Write(OffOutput::LaserEnable);
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
         CHECK_LOG(ERROR) << "Close laser failed setLaserEnable = " << ret;
         return;
     }
-    CHECK_LOG(WARN) << "Close laser SetPower ret = " << setLaserPower(0);
+    CHECK_LOG(WARN) << "Close laser SetPower ret = " << offOutput_Write(OffOutput::Power);
 }
 
 // ---- feedback monitor ----
 
 void LaserWeldControl::LaserOnCheckSignal() {
-    monitor_Tick(++m_monitorGen);
+    monitor_Tick(m_monitorGen.load());
 }
 
+// A tick runs whole under the monitor's lock: a tick of an ended or replaced monitor does
+// nothing, and no start of the next monitor comes between its test and its end.
 void LaserWeldControl::monitor_Tick(uint32_t gen) {
-    if (!m_phase2Running || gen != m_monitorGen.load()) {
+    MonitorFinding found;
+    const char* endReason = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        if (!m_phase2Running || gen != m_monitorGen.load()) {
+            return;
+        }
+        m_before_finish = false;
+        if (!monitor_CheckInputs(settingsCopy(), found)) {
+            found.phase = "Phase:" + step_Name();
+            endReason = found.fault->reason;
+        } else if (m_step.load() != LASER_WELDING) {
+            endReason = monitor_EndOnStep(m_step.load());
+            if (m_monitorEndSeam) {
+                m_monitorEndSeam();
+            }
+        }
+        m_phase2Running = endReason == nullptr;
+    }
+    if (found.fault) {
+        monitorFault(*this, found);
+    }
+    if (endReason) {
+        LOG(INFO) << "LASERCHECK::"
+                  << "Phase2/END reason=" << endReason;
         return;
     }
-    m_before_finish = false;
-    if (!monitor_CheckInputs(settingsCopy())) {
-        return;
-    }
-    const uint16_t step = m_step.load();
-    if (step == LASER_WELDING) {
-        RunAfter([this, gen] { monitor_Tick(gen); }, static_cast<double>(kMonitorTickMs));
-        return;
-    }
-    monitor_EndOnStep(step);
+    RunAfter([this, gen] { monitor_Tick(gen); }, static_cast<double>(kMonitorTickMs));
 }
 
-bool LaserWeldControl::monitor_CheckInputs(const laserweld::LaserWeldSettingConfig& setting) {
+bool LaserWeldControl::monitor_CheckInputs(const laserweld::LaserWeldSettingConfig& setting,
+                                           MonitorFinding& found) {
     bool alarm = false;
     int ret = welder()->GetLaserAlarm(&alarm);
     if (ret != MACHINE_RET_DISABLED && alarm) {
-        monitorFault(*this, kLaserAlarm);
+        found.fault = &kLaserAlarm;
         return false;
     }
     const int limitMs = m_laserLoseLimitMs.load();
@@ -549,45 +597,45 @@ bool LaserWeldControl::monitor_CheckInputs(const laserweld::LaserWeldSettingConf
         ret = welder()->GetLightFeedBack(&light);
         const Sample sample = sampleLoss(ret, light, m_laserLoseMs, limitMs);
         if (sample == Sample::ReadError) {
-            monitorFault(*this, kLightReadError,
-                         "LaserOnCheckSignal GetFeedback failed iRet=" + std::to_string(ret));
+            found.fault = &kLightReadError;
+            found.detailLine = "LaserOnCheckSignal GetFeedback failed iRet=" + std::to_string(ret);
             return false;
         }
-        if (sample == Sample::Lost) {
-            monitorFault(*this, kLightLost,
-                         "LaserOnCheckSignal phase2 laser lose lose_ms=" +
-                             std::to_string(m_laserLoseMs.load()) +
-                             " limit_ms=" + std::to_string(limitMs));
+        if (lossFault(found, sample, kLightReadError, kLightLost, [&] {
+                return "LaserOnCheckSignal phase2 laser lose lose_ms=" +
+                       std::to_string(m_laserLoseMs.load()) +
+                       " limit_ms=" + std::to_string(limitMs);
+            })) {
             return false;
         }
     }
     if (setting.detection_delay > 0) {
         bool gas = false;
         ret = welder()->GetGasFeedBack(&gas);
-        const Sample sample = sampleLoss(ret, gas, m_gasLoseMs, kFeedbackLossLimitMs);
-        if (lossFault(*this, sample, kGasReadError, kGasLost,
-                      "LaserOnCheckSignal phase2 gas lose")) {
+        if (lossFault(found, sampleLoss(ret, gas, m_gasLoseMs, kFeedbackLossLimitMs), kGasReadError,
+                      kGasLost, [] { return std::string("LaserOnCheckSignal phase2 gas lose"); })) {
             return false;
         }
     }
-    return monitor_CheckWireInputs(setting);
+    return monitor_CheckWireInputs(setting, found);
 }
 
-bool LaserWeldControl::monitor_CheckWireInputs(const laserweld::LaserWeldSettingConfig& setting) {
+bool LaserWeldControl::monitor_CheckWireInputs(const laserweld::LaserWeldSettingConfig& setting,
+                                               MonitorFinding& found) {
     int ret = MACHINE_RET_OK;
     if (setting.wire_feedback_detection > 0) {
         bool fed = false;
         ret = wirer()->GetWireFeedBack(&fed);
-        const Sample sample = sampleLoss(ret, fed, m_wireLoseMs, kFeedbackLossLimitMs);
-        if (lossFault(*this, sample, kWireReadError, kWireLost,
-                      "LaserOnCheckSignal phase2 wire lose")) {
+        if (lossFault(found, sampleLoss(ret, fed, m_wireLoseMs, kFeedbackLossLimitMs),
+                      kWireReadError, kWireLost,
+                      [] { return std::string("LaserOnCheckSignal phase2 wire lose"); })) {
             return false;
         }
     }
     bool ready = false;
     ret = wirer()->GetReadyFeedBack(&ready);
-    if (lossFault(*this, sampleLoss(ret, ready, m_readyLoseMs, kFeedbackLossLimitMs),
-                  kReadyReadError, kReadyLost, "")) {
+    if (lossFault(found, sampleLoss(ret, ready, m_readyLoseMs, kFeedbackLossLimitMs),
+                  kReadyReadError, kReadyLost, nullptr)) {
         return false;
     }
     bool alarm = false;
@@ -596,34 +644,30 @@ bool LaserWeldControl::monitor_CheckWireInputs(const laserweld::LaserWeldSetting
         return true;
     }
     if (ret != MACHINE_RET_OK || alarm) {
-        monitorFault(*this, ret != MACHINE_RET_OK ? kWireAlarmReadError : kWireAlarm);
+        found.fault = ret != MACHINE_RET_OK ? &kWireAlarmReadError : &kWireAlarm;
         return false;
     }
     return true;
 }
 
-void LaserWeldControl::monitor_EndOnStep(uint16_t step) {
+const char* LaserWeldControl::monitor_EndOnStep(uint16_t step) {
     switch (step) {
         case LASER_ERROR:
             CHECK_LOG(INFO) << "LaserOnCheckSignal LASER_ERROR return";
-            laserFlow_StopPhase2CheckLoop("step_laser_error");
-            return;
+            return "step_laser_error";
         case LASER_OFF:
             CHECK_LOG(INFO) << "LaserOnCheckSignal LASER_OFF return";
-            laserFlow_StopPhase2CheckLoop("step_laser_off");
-            return;
+            return "step_laser_off";
         case LASER_ON_CHECK_LASER_ERROR:
         case LASER_ON_LASER_RAMP_ERROR:
         case LASER_OFF_STOP_LASER_ERROR:
         case LASER_OFF_STOP_GAS_ERROR:
         case LASER_OVER:
             CHECK_LOG(INFO) << "LaserOnCheckSignal LASER_OVER return";
-            laserFlow_StopPhase2CheckLoop("step_laser_over");
-            return;
+            return "step_laser_over";
         default:
             CHECK_LOG(INFO) << "LaserOnCheckSignal exit step=" << std::hex << step << std::dec;
-            laserFlow_StopPhase2CheckLoop("step_exit");
-            return;
+            return "step_exit";
     }
 }
 
@@ -699,6 +743,8 @@ bool LaserWeldControl::disconnectWelder() {
     // off first, so dropping the welder mid-weld never leaves the laser or gas on.
     if (!manager->getWelder()->isEmpty() || !manager->getWirer()->isEmpty()) {
         ForceResetLaserOff();
+        // A switch-off still being tried needs the machines it writes to.
+        offOutput_WaitRetries();
     }
     manager->deleteWeldMachine();
     manager->deleteWireMachine();

@@ -310,7 +310,10 @@ bool LaserWeldControl::restartHook_PrepareQuickMovePoints(laserweld::QuickMoveDa
 
 void LaserWeldControl::weldState_Enter() {
     m_welding = true;
-    m_phase2Running = false;
+    {
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        m_phase2Running = false;
+    }
     LW_LOG(INFO) << "WeldingCotrol Enter Welding";
 }
 
@@ -341,28 +344,33 @@ void LaserWeldControl::laserFlow_AbandonPhase1SigCheck() {
 }
 
 void LaserWeldControl::laserFlow_StartPhase2CheckSignal() {
-    if (m_phase2Running.exchange(true)) {
-        LOG(WARN) << "LASERCHECK::"
-                  << "Phase2/START skip duplicate";
-        return;
+    uint32_t gen = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        if (m_phase2Running.exchange(true)) {
+            LOG(WARN) << "LASERCHECK::"
+                      << "Phase2/START skip duplicate";
+            return;
+        }
+        m_laserLoseMs = 0;
+        m_gasLoseMs = 0;
+        m_wireLoseMs = 0;
+        m_readyLoseMs = 0;
+        m_laserLoseLimitMs = settingsNow().laser_check_out_time;
+        gen = ++m_monitorGen;
     }
     laserFlow_AbandonPhase1SigCheck();
-    m_laserLoseMs = 0;
-    m_gasLoseMs = 0;
-    m_wireLoseMs = 0;
-    m_readyLoseMs = 0;
-    m_laserLoseLimitMs = settingsNow().laser_check_out_time;
     LOG(INFO) << "LASERCHECK::"
               << "Phase2/START check_out_ms=" << m_laserLoseLimitMs.load() << " step=LASER_WELDING";
-    LaserOnCheckSignal();
+    monitor_Tick(gen);
 }
 
 void LaserWeldControl::laserFlow_StopPhase2CheckLoop(const char* reason) {
-    if (m_phase2Running) {
+    std::lock_guard<std::mutex> lock(m_monitorMutex);
+    if (m_phase2Running.exchange(false)) {
         LOG(INFO) << "LASERCHECK::"
                   << "Phase2/END reason=" << (reason ? reason : "unknown");
     }
-    m_phase2Running = false;
 }
 
 bool LaserWeldControl::laserFlow_IsStaleChain(unsigned token) const {
@@ -1256,6 +1264,7 @@ void LaserWeldControl::laserOff_ScheduleUnifiedMotionWake(int wake_ms) {
     RunAfter(
         [this] {
             if (m_welding_motion_pause) {
+                laser_off_ignore_interrupted = true;
                 LW_LOG(INFO) << "unified motion wake skipped, motion paused";
                 return;
             }

@@ -690,6 +690,9 @@ void LaserWeldControl::motionWake_Start() {
 
 void LaserWeldControl::motionWake_WaitStep(const int& step_ms) {
     if (m_welding_motion_pause) {
+        // The waiting LaserOff is not woken here: the restart owes it its wake, whether or
+        // not the pause hook still finds a laser off pending after this step.
+        laser_off_ignore_interrupted = true;
         LW_LOG(INFO) << "motion_pause...";
         step_Update(LASER_OVER);
         return;

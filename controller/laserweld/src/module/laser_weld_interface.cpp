@@ -70,6 +70,10 @@ bool Iface_IsLaserTracking() {
     return status && status->get();
 }
 
+bool Iface_IsCellActive() {
+    return control().cell_IsActive();
+}
+
 void Iface_regHooks_PP2Main() {
     control().regHooks_PP2Main();
 }

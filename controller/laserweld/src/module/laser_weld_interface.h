@@ -28,6 +28,8 @@ bool Iface_IsFuncEnabled();
 bool Iface_IsVirtualWelding();
 // The boolean data object "laser_track.laser_tracking_status"; false when absent or not a bool.
 bool Iface_IsLaserTracking();
+// A weld, a manual gas or wire action or the red light is on.
+bool Iface_IsCellActive();
 void Iface_regHooks_PP2Main();
 void Iface_regHooks_PP2Line();
 void Iface_regHooks_PP2Func();

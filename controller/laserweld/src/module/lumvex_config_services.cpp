@@ -23,6 +23,7 @@ namespace {
 using tarnel_api::user_log::ReportUserLogAPI;
 
 constexpr int USER_LOG_BAD_REGISTER = 1003101;
+constexpr int USER_LOG_BUSY = 1000002;
 constexpr int USER_LOG_WIRE_FEEDER_UNSUPPORTED = 1002302;
 constexpr int USER_LOG_CURVES_INCOMPLETE = 1005101;
 constexpr int USER_LOG_CONFIGURATION_FAILED = 1003001;
@@ -228,6 +229,12 @@ Json::Value setWeldIoConfig(const Json::Value& request) {
     auto object = objectToWrite<IoConfig>(WELD_IO_CONFIG);
     if (!object)
         return answer(RET_NO_OBJECT);
+    // The outputs now on are switched off through the assignment they were switched on by.
+    if (Iface_IsCellActive()) {
+        LOG(WARN) << "LaserWeldDataModule set_weld_io_config refused, the cell is active";
+        ReportUserLogAPI(USER_LOG_BUSY, "1000002.SetWeldIoConfig", "set_weld_io_config");
+        return answer(RET_BUSY);
+    }
     if (!registersValid(io)) {
         LOG(INFO) << "LaserWeldDataModule set_weld_io_config register permission/type validate "
                      "failed";

@@ -77,6 +77,12 @@ class LaserWeldControlTestAccess {
         return c.m_RestartData->get().CmdInfo.cmdHash;
     }
     static void waitRestart(LaserWeldControl& c) { c.restartHook_WaitChainDone(); }
+    // The pause hook's work after its flag, for a test that sets the flag itself first.
+    static void pauseAfterFlag(LaserWeldControl& c) { c.pauseHook_Stop(); }
+    // Set before the monitor starts: runs in a tick that ends on the step, before it ends.
+    static void onMonitorEnd(LaserWeldControl& c, std::function<void()> f) {
+        c.m_monitorEndSeam = std::move(f);
+    }
 };
 
 using Access = LaserWeldControlTestAccess;

@@ -267,6 +267,43 @@ TEST_F(RestartTest, LaserOffAlreadyReleasedByThePauseIsNotWokenTwice) {
     EXPECT_TRUE(
         log.contains("Restart skip AlarmTLTask, LaserOff IGNORE already released on pause"));
     EXPECT_FALSE(Access::offReleased(*control));
+    EXPECT_FALSE(Access::offInterrupted(*control));
+}
+
+// A pause as the LaserOff's motion wake comes due: the pause flag is set first, then the wake
+// step and the rest of the pause hook run in either order. The LaserOff's task is woken
+// exactly once, by the pause or by the restart.
+TEST_F(RestartTest, PauseAtTheMotionWakeWakesTheLaserOffOnce) {
+    struct Case {
+        const char* name;
+        bool wakeStepFirst;
+    };
+    for (const Case c : {Case{"wake step before the pause hook looks", true},
+                         Case{"pause hook releases before the wake step", false}}) {
+        SCOPED_TRACE(c.name);
+        control->Reset();
+        task::sim::clear();
+        control->setLaserDataID("LsData1");
+        Access::setTaskName(*control, "T_ROB1");
+        Access::setStep(*control, LASER_OFF_STOP_LASER);
+        Access::pause(*control) = true;  // the hook's first act
+        auto wakeStep = [&] {
+            control->queueInLoop([&] { control->motionWake_Start(); });
+            drainLoop();
+        };
+        if (c.wakeStepFirst) {
+            wakeStep();
+            Access::pauseAfterFlag(*control);
+        } else {
+            Access::pauseAfterFlag(*control);
+            wakeStep();
+        }
+        drainLoop();
+        hooks::sim::fire(hooks::HOOK_START_RUN);
+        EXPECT_EQ(task::sim::count(task::sim::Op::AlarmTLTask), 1u);
+        EXPECT_FALSE(Access::offInterrupted(*control));
+        EXPECT_FALSE(Access::offReleased(*control));
+    }
 }
 
 TEST_F(RestartTest, InterruptedLaserOffWithoutTaskNameIsOnlyLogged) {

@@ -141,6 +141,30 @@ TEST_F(MonitorTest, SecondStartLeavesOneMonitorCounting) {
     EXPECT_EQ(reportsOf(1002102).size(), 1u);
 }
 
+TEST_F(MonitorTest, EndingTickOfOneWeldNeverStopsTheNextWeldsMonitor) {
+    setInput("DI_LIGHT", false);
+    std::atomic<bool> inEndingTick{false};
+    std::atomic<bool> nextStarted{false};
+    Access::onMonitorEnd(*control, [&] {
+        inEndingTick = true;
+        // Holds the ending tick while the next weld tries to start; that start has to wait
+        // for this tick, so the wait ends on its bound.
+        waitUntil([&] { return nextStarted.load(); }, 300ms);
+    });
+    startWelding();
+    waitTicks(20);
+    control->step_Update(LASER_OVER);
+    ASSERT_TRUE(waitUntil([&] { return inEndingTick.load(); }));
+    control->weldState_Exit();
+    control->weldState_Enter();
+    const auto restarted = std::chrono::steady_clock::now();
+    control->step_Update(LASER_WELDING);
+    nextStarted = true;
+    ASSERT_TRUE(waitForReport(1002102));
+    EXPECT_GE(msBetween(restarted, reportsOf(1002102).front().time), 200.0);
+    EXPECT_EQ(reportsOf(1002102).size(), 1u);
+}
+
 TEST_F(MonitorTest, ChecksOffBySettingsOrUnusedInputsAreSkipped) {
     struct Case {
         const char* name;

@@ -264,5 +264,7 @@ TEST_F(LaserOffTest, AFailedAdvanceCloseStopsWithError) {
     control->laserOff_AdvanceClose(0, 0);
     EXPECT_FALSE(Access::advanceClosed(*control));
     EXPECT_TRUE(log.contains("AdvanceCloseLaser setLaserEnable failed, ret="));
-    ASSERT_TRUE(waitUntil([] { return reportCount(1002101) == 1 && reportCount(1000001) == 1; }));
+    // The refused close, then the error stop's refused switch-off of the same port.
+    ASSERT_TRUE(waitUntil([] { return reportCount(1002101) == 2 && reportCount(1000001) == 1; }));
+    EXPECT_TRUE(reported(1002101, "1002101.DisEnable", "Switch off: laser enable"));
 }

@@ -111,7 +111,8 @@ TEST_F(StopTest, ErrorStopReleasesARestartWaitingForItsChain) {
 TEST_F(StopTest, ResetSwitchesEverythingOffAtOnce) {
     EXPECT_TRUE(control->ForceResetLaserOff());
     EXPECT_EQ(namesOf(board::writes()),
-              (std::vector<std::string>{"DO_EN", "AO_P", "AO_D", "AO_F", "DO_FEED", "DO_RETRACT"}));
+              (std::vector<std::string>{"DO_EN", "AO_P", "AO_D", "AO_F", "DO_FEED", "DO_RETRACT",
+                                        "AO_W", "DO_MFEED", "DO_MRETRACT", "DO_RED"}));
     EXPECT_TRUE(firstWrite("DO_GAS", 0.0).has_value());
     for (const auto& w : board::writes()) {
         EXPECT_EQ(w.value, 0.0) << w.name;
@@ -139,7 +140,8 @@ TEST_F(StopTest, QuickOffNowSwitchesAtOnceAndTheGasAfter200ms) {
     EXPECT_TRUE(log.contains("quick laser off, wait_robot_idle=0"));
     EXPECT_EQ(namesOf(board::writes()),
               (std::vector<std::string>{"DO_EN", "AO_P", "AO_D", "AO_F", "AO_W", "DO_FEED",
-                                        "DO_RETRACT", "DO_DESCENT"}));
+                                        "DO_RETRACT", "DO_MFEED", "DO_MRETRACT", "DO_RED",
+                                        "DO_DESCENT"}));
     ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
     EXPECT_GE(msBetween(before, firstWrite("DO_GAS", 0.0)->time), 200.0);
     EXPECT_TRUE(waitUntil([&] { return log.contains("CLOSE GAS!!!"); }));

@@ -234,8 +234,10 @@ TEST_F(SpotWeldTest, FailuresEndTheChainWithEveryOutputOff) {
     struct Case {
         const char* port;
         int id;
+        const char* offArg;
     };
-    for (const Case& c : {Case{"DO_GAS", 1002201}, Case{"DO_EN", 1002101}}) {
+    for (const Case& c : {Case{"DO_GAS", 1002201, "Switch off: gas"},
+                          Case{"DO_EN", 1002101, "Switch off: laser enable"}}) {
         SCOPED_TRACE(c.port);
         resetCore();
         userlog::clear();
@@ -243,7 +245,10 @@ TEST_F(SpotWeldTest, FailuresEndTheChainWithEveryOutputOff) {
         board::clearFaults();
         board::injectFault(board::Operation::Set, c.port);
         ASSERT_EQ(control->laserOn_StartWithInPlaceWait(50), 0);
-        ASSERT_TRUE(waitUntil([&] { return reportCount(c.id) == 1 && reportCount(1000001) == 1; }));
+        // The refused switch-on, then the error stop's refused switch-off of the same port.
+        const std::string offKey = std::to_string(c.id) + ".DisEnable";
+        ASSERT_TRUE(waitUntil([&] { return reportCount(c.id) == 2 && reportCount(1000001) == 1; }));
+        EXPECT_TRUE(reported(c.id, offKey, c.offArg));
         ASSERT_TRUE(waitUntil([&] { return !Access::inPlacePhase(*control); }));
         // The error stop leaves the phase inside the failing step; the next case starts after it.
         drainLoop();

@@ -286,7 +286,12 @@ TEST_P(WireEndFailTest, AnOutputThatFailsStopsTheWeld) {
     drainLoop();
     EXPECT_TRUE(reported(row.id, row.key, "IO"));
     EXPECT_EQ(reportCount(1000001), 1u);
-    EXPECT_EQ(userlog::reports().size(), 2u);
+    // A refused output is refused to the error stop's switch-off too, which says so.
+    const bool offRefused = row.fault != nullptr;
+    EXPECT_EQ(userlog::reports().size(), offRefused ? 3u : 2u);
+    if (offRefused) {
+        EXPECT_TRUE(reported(1002301, "1002301.DisEnable", "Switch off: wire feed"));
+    }
     EXPECT_EQ(lastValue("AO_W"), 0.0);
 }
 

@@ -118,6 +118,27 @@ TEST_F(OperationServicesTest, ReleasingTheWireIsNeverRefused) {
     }
 }
 
+// What is on was switched on through the stored assignment and goes off through it.
+TEST_F(OperationServicesTest, TheIoAssignmentStaysWhileAnOutputIsHeldOn) {
+    connectCell();
+    Json::Value moved = value<LaserWeldIOConfig>(WELD_IO_CONFIG).serialize();
+    moved["red_light_port"] = "DO_8";
+    moved["manual_wire_feed_port"] = "DO_7";
+    for (const char* held : {"set_weld_red_light", "set_weld_feed_wire"}) {
+        ASSERT_EQ(returnOf(held, true), 0) << held;
+        user_log::clear();
+        EXPECT_EQ(returnOf("set_weld_io_config", moved), -201) << held;
+        EXPECT_EQ(reportKeys(), std::vector<std::string>{"1000002.SetWeldIoConfig"}) << held;
+        EXPECT_EQ(value<LaserWeldIOConfig>(WELD_IO_CONFIG).red_light_port, RED_LIGHT_PORT);
+        EXPECT_EQ(value<LaserWeldIOConfig>(WELD_IO_CONFIG).manual_wire_feed_port, FEED_PORT);
+        EXPECT_EQ(returnOf(held, false), 0) << held;
+        EXPECT_EQ(output(RED_LIGHT_PORT), 0.0) << held;
+        EXPECT_EQ(output(FEED_PORT), 0.0) << held;
+    }
+    EXPECT_EQ(returnOf("set_weld_io_config", moved), 0);
+    EXPECT_EQ(value<LaserWeldIOConfig>(WELD_IO_CONFIG).red_light_port, "DO_8");
+}
+
 TEST_F(OperationServicesTest, WireWithoutAFeederIsNotDone) {
     for (const char* name : {"set_weld_feed_wire", "set_weld_retract_wire"}) {
         user_log::clear();

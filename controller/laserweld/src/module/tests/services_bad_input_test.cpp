@@ -52,8 +52,9 @@ const ServiceCase SERVICE_CASES[] = {
     {"set_virtual_welding", "x", R"({"return": 0})", R"({"return": -101})"},
     {"start_laserweld_monitor", "x", R"({"return": 0})", R"({"return": -101})"},
     {"set_weld_manual_gas", "x", R"({"return": -1})", R"({"return": -1})"},
-    {"set_weld_retract_wire", "x", R"({"return": -1})", R"({"return": -101})"},
-    {"set_weld_feed_wire", "x", R"({"return": -1})", R"({"return": -101})"},
+    // An absent payload reads as a release, and a release is never refused.
+    {"set_weld_retract_wire", "x", R"({"return": 0})", R"({"return": -101})"},
+    {"set_weld_feed_wire", "x", R"({"return": 0})", R"({"return": -101})"},
     {"set_weld_red_light", "x", R"({"return": 0})", R"({"return": -101})"},
 };
 

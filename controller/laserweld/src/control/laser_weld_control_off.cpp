@@ -1,0 +1,205 @@
+// Switching the cell's outputs off: every off path switches every output, and a switch-off
+// write that fails is tried again until it takes or its time runs out.
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+#include "control/laser_weld_control.h"
+#include "control/laser_weld_log.h"
+#include "hardware/welding_machine_base.h"
+#include "hardware/wire_machine_base.h"
+#include "kemra/data_object.h"
+#include "module/lumvex_data_def.h"
+#include "tarnel_api/user_log.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOffRetryTickMs = 10;
+constexpr auto kOffRetryFor = std::chrono::seconds(2);
+
+// Written, or nothing there to write to (no machine, channel unused, no port type that
+// carries it); only a refused write is tried again.
+bool isOff(int ret) {
+    return ret == MACHINE_RET_OK || ret == MACHINE_RET_DISABLED || ret == MACHINE_RET_UNSUPPORTED;
+}
+
+struct OffOutputDef {
+    const char* name;
+    int userLogId;
+    const char* userLogKey;
+    // Manual actions and the red light belong to the operator, not to a weld: a weld that
+    // starts meanwhile does not take them over.
+    bool weldOutput;
+    bool viaSetter;  // written through a setter of the control core, not the machine's own
+    int (*write)(LaserWeldControl& control);
+};
+
+const OffOutputDef kOffOutputs[] = {
+    {"laser enable", 1002101, "1002101.DisEnable", true, false,
+     [](LaserWeldControl& c) { return c.welder()->setLaserEnable(false); }},
+    {"power", 1002101, "1002101.DisEnable", true, true,
+     [](LaserWeldControl& c) { return c.setLaserPower(0.0); }},
+    {"duty cycle", 1002101, "1002101.DisEnable", true, true,
+     [](LaserWeldControl& c) { return c.setLaserDutyCycle(0.0); }},
+    {"frequency", 1002101, "1002101.DisEnable", true, true,
+     [](LaserWeldControl& c) { return c.setLaserFrequency(0.0); }},
+    {"gas", 1002201, "1002201.DisEnable", true, false,
+     [](LaserWeldControl& c) { return c.welder()->setLaserGasEnable(false); }},
+    {"wire feed", 1002301, "1002301.DisEnable", true, false,
+     [](LaserWeldControl& c) { return c.wirer()->SetWireFeedEnable(false); }},
+    {"retract direction", 1002304, "1002304.DisEnable", true, false,
+     [](LaserWeldControl& c) { return c.wirer()->SetWireRetractDirectionEnable(false); }},
+    {"wire speed", 1002303, "1002303.DisEnable", true, true,
+     [](LaserWeldControl& c) { return c.wireFeed_SetSpeed(0); }},
+    {"manual feed", 1002301, "1002301.DisEnable", false, false,
+     [](LaserWeldControl& c) { return c.wirer()->SetWireManualFeedEnable(false); }},
+    {"manual retract", 1002304, "1002304.DisEnable", false, false,
+     [](LaserWeldControl& c) { return c.wirer()->SetWireManualRetractEnable(false); }},
+    {"red light", 1002101, "1002101.DisEnable", false, false,
+     [](LaserWeldControl& c) { return c.welder()->setLaserRedLightEnable(false); }},
+};
+
+static_assert(sizeof(kOffOutputs) / sizeof(kOffOutputs[0]) == LaserWeldControl::kOffOutputCount,
+              "one row per output");
+
+uint32_t bitOf(LaserWeldControl::OffOutput output) {
+    return 1u << static_cast<unsigned>(output);
+}
+
+}  // namespace
+
+int LaserWeldControl::offOutput_Write(OffOutput output) {
+    const OffOutputDef& def = kOffOutputs[static_cast<size_t>(output)];
+    const int ret = def.write(*this);
+    if (isOff(ret)) {
+        offOutput_Done(output);
+        return ret;
+    }
+    offOutput_Failed(output, ret);
+    return ret;
+}
+
+int LaserWeldControl::offOutput_SwitchAll(const char* why) {
+    LW_LOG(INFO) << "switch every output off: " << why;
+    int error = 0;
+    for (size_t i = 0; i < kOffOutputCount; ++i) {
+        const int ret = offOutput_Write(static_cast<OffOutput>(i));
+        error |= kOffOutputs[i].viaSetter && ret == MACHINE_RET_DISABLED ? 0 : ret;
+    }
+    return error;
+}
+
+void LaserWeldControl::offOutput_Held(OffOutput output) {
+    m_operatorHeld |= bitOf(output);
+}
+
+bool LaserWeldControl::cell_IsActive() const {
+    return m_step.load() != LASER_OVER || m_welding || m_phybtn_gas || m_operatorHeld.load() != 0;
+}
+
+void LaserWeldControl::offOutput_Done(OffOutput output) {
+    m_operatorHeld &= ~bitOf(output);
+    {
+        std::lock_guard<std::mutex> lock(m_offMutex);
+        m_offPending &= ~bitOf(output);
+    }
+    // The requested state shown to the operator follows the light.
+    if (output == OffOutput::RedLight) {
+        auto requested = kemra::dataObject<bool>(laserweld::WELD_REDLIGHT_STATUS);
+        if (requested && requested->get()) {
+            requested->modify([](bool& on) { on = false; });
+        }
+    }
+}
+
+void LaserWeldControl::offOutput_TakeOver(OffOutput output) {
+    std::lock_guard<std::mutex> lock(m_offMutex);
+    m_offPending &= ~bitOf(output);
+}
+
+void LaserWeldControl::offOutput_WaitRetries() {
+    std::unique_lock<std::mutex> lock(m_offMutex);
+    m_offCv.wait(lock, [this] { return !m_offRetrying; });
+}
+
+bool LaserWeldControl::offOutput_Pending() const {
+    std::lock_guard<std::mutex> lock(m_offMutex);
+    return m_offPending != 0;
+}
+
+void LaserWeldControl::offOutput_Failed(OffOutput output, int ret) {
+    const OffOutputDef& def = kOffOutputs[static_cast<size_t>(output)];
+    bool first = false;
+    bool startRetry = false;
+    {
+        std::lock_guard<std::mutex> lock(m_offMutex);
+        first = (m_offPending & bitOf(output)) == 0;
+        m_offPending |= bitOf(output);
+        m_offGen = outputGen_Current();
+        m_offUntil = Clock::now() + kOffRetryFor;
+        startRetry = !m_offRetrying;
+        m_offRetrying = true;
+    }
+    if (first) {
+        LW_LOG(ERROR) << "switch-off of the " << def.name << " failed, ret=" << ret
+                      << ", trying again";
+        tarnel_api::user_log::ReportUserLogAPI(def.userLogId, def.userLogKey,
+                                               std::string("Switch off: ") + def.name);
+        // The program must not go on while an output cannot be switched off; a stop that is
+        // already under way needs no second one.
+        if (!m_welding_motion_pause && m_loopAccepting) {
+            StopWithError();
+        }
+    }
+    if (startRetry) {
+        workerThread_Start([this] { offOutput_RetryLoop(); });
+    }
+}
+
+void LaserWeldControl::offOutput_RetryLoop() {
+    for (;;) {
+        // At shutdown the sleep ends at once: one more try, then the loop ends.
+        const bool running = workerThread_Sleep(kOffRetryTickMs);
+        uint32_t pending = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_offMutex);
+            if (m_offGen != outputGen_Current()) {
+                // A weld switched its outputs on since: they are its own to switch off now.
+                for (size_t i = 0; i < kOffOutputCount; ++i) {
+                    if (kOffOutputs[i].weldOutput) {
+                        m_offPending &= ~(1u << i);
+                    }
+                }
+            }
+            pending = m_offPending;
+        }
+        for (size_t i = 0; i < kOffOutputCount; ++i) {
+            if ((pending & (1u << i)) != 0 && isOff(kOffOutputs[i].write(*this))) {
+                LW_LOG(WARN) << "switch-off of the " << kOffOutputs[i].name
+                             << " done on a later try";
+                offOutput_Done(static_cast<OffOutput>(i));
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_offMutex);
+        if (m_offPending == 0) {
+            m_offRetrying = false;
+            m_offCv.notify_all();
+            return;
+        }
+        if (!running || Clock::now() >= m_offUntil) {
+            for (size_t i = 0; i < kOffOutputCount; ++i) {
+                if ((m_offPending & (1u << i)) != 0) {
+                    LW_LOG(ERROR) << "switch-off of the " << kOffOutputs[i].name
+                                  << " still failing, no more tries";
+                }
+            }
+            m_offPending = 0;
+            m_offRetrying = false;
+            m_offCv.notify_all();
+            return;
+        }
+    }
+}
