@@ -65,7 +65,9 @@ TEST_F(LogLines, DamagedOrBlockingDataFilesAreReportedAndTheStartGoesOn) {
     EXPECT_NE(run.err.find("WARNING kc::readJson " + damaged + " is not valid JSON: Line 1"),
               std::string::npos)
         << run.text();
-    EXPECT_NE(run.err.find("WARNING kc::readJson " + fifo + " cannot be read: not a regular file"),
+    // The data module looks at the file's type before it reads, and moves the FIFO aside.
+    EXPECT_NE(run.err.find("WARNING LaserWeldDataModule " + fifo +
+                           " does not read whole (not a regular file), moved aside"),
               std::string::npos)
         << run.text();
 }

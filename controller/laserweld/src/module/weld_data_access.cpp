@@ -5,7 +5,8 @@
 namespace laserweld::data {
 namespace {
 
-thread_local bool t_saved = true;
+// Initial-exec: the plugin is loaded with dlopen, and dynamic TLS trips the leak checker at exit.
+thread_local bool t_saved __attribute__((tls_model("initial-exec"))) = true;
 
 }  // namespace
 

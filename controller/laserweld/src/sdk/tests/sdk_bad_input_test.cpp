@@ -81,8 +81,9 @@ const CommandCase COMMAND_CASES[] = {
     {"set_virtual_welding", "enable", {0, 0, 0, 0, -101, -101, -101, -101}},
     {"get_virtual_welding", "enable", {0, 0, 0, 0, 0, 0, 0, 0}},
     {"set_red_light", "enable", {0, 0, 0, 0, -101, -101, -101, -101}},
-    {"set_feed_wire", "enable", {-1, -1, -1, -1, -101, -101, -101, -101}},
-    {"set_retract_wire", "set_weld_retract_wire", {-1, -1, -1, -1, -101, -101, -101, -101}},
+    // No switch in the payload reads as a release, which is never refused.
+    {"set_feed_wire", "enable", {0, 0, 0, 0, -101, -101, -101, -101}},
+    {"set_retract_wire", "set_weld_retract_wire", {0, 0, 0, 0, -101, -101, -101, -101}},
     {"set_manual_gas", "enable", {-1, -1, -1, -1, -1, -1, -1, -1}},
     {"laser_on", "process_name", {-103, -103, -103, -103, -103, -101, -101, -101}},
     {"laser_off", "enable", {-201, -201, -201, -201, -201, -201, -201, -201}},
