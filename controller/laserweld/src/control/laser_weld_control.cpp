@@ -147,10 +147,6 @@ void LaserWeldControl::runAfterImpl(std::function<void()> step, double delay_ms)
         runInLoop(std::move(step));
         return;
     }
-    armTimer(std::move(step), delay_ms);
-}
-
-void LaserWeldControl::armTimer(std::function<void()> step, double delay_ms) {
     if (!m_loopAccepting) {
         return;
     }

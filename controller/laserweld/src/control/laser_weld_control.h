@@ -598,8 +598,6 @@ class LaserWeldControl {
 
     LaserWeldControl();
     void runAfterImpl(std::function<void()> step, double delay_ms);
-    // Arms a registered timer for any delay (0: as soon as the loop is free).
-    void armTimer(std::function<void()> step, double delay_ms);
     void workerThread_JoinAll();
     // Leaves a spot weld that a stop or reset abandons: its pending steps turn stale, its
     // completion is dropped, and the next spot weld is accepted.

@@ -31,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 using DoubleMs = std::chrono::duration<double, std::milli>;
 
+constexpr double kOverdueTickMs = 0.1;
+
 std::optional<laserweld::LaserWeldSettingConfig> findSettings() {
     auto settings =
         kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
@@ -442,10 +444,10 @@ bool LaserWeldControl::paramRamp_EndsBeforeStep(uint32_t batch_id, const std::st
 // ---- parameter-ramp engine by time ----
 
 void LaserWeldControl::ramp_RunAt(std::function<void()> tick, Clock::time_point due) {
-    // A tick whose time has passed runs as soon as the loop is free, without a wait, and still
-    // as a registered timer that a stop cancels like any other.
+    // A tick whose time has passed runs at once, still as a registered timer (RunAfter makes
+    // one of a delay from 0.1 ms on) that a stop cancels like any other.
     const double delay_ms = DoubleMs(due - Clock::now()).count();
-    armTimer(std::move(tick), std::max(delay_ms, 0.0));
+    RunAfter(std::move(tick), std::max(delay_ms, kOverdueTickMs));
 }
 
 void LaserWeldControl::paramRamp_StartByTime(double first_value, double last_value, int ramp_ms,

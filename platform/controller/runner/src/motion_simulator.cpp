@@ -253,6 +253,8 @@ void MotionSimulator::startFront(std::vector<Action>& actions) {
     Command& command = m_queue.front();
     command.started = true;
     record(MotionEvent::Kind::Start, command);
+    // The runtime knows the move's distance before its start callback asks for it.
+    actions.push_back(snapshot());
     if (auto started = command.args.callback(CALLBACK_MOVE_START))
         actions.push_back(started);
     if (m_startMotion) {
