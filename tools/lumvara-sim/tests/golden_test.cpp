@@ -153,12 +153,31 @@ bool onTime(long actual, long kept) {
     return actual >= kept * 8 / 10 - 150 && actual <= kept * 2 + 3000;
 }
 
+bool rampDone(const Entry* entry) {
+    const std::string& d = entry->detail;
+    return d.find("_RAMP_") != std::string::npos && d.size() > 3 &&
+           d.compare(d.size() - 3, 3, "_OK") == 0;
+}
+
+// Ramps planned to end together end in any order: a run of their steps is compared as a set.
+void sortRampEnds(std::vector<const Entry*>& steps) {
+    auto first = steps.begin();
+    while (first != steps.end()) {
+        first = std::find_if(first, steps.end(), rampDone);
+        const auto last = std::find_if_not(first, steps.end(), rampDone);
+        std::stable_sort(first, last,
+                         [](const Entry* a, const Entry* b) { return a->detail < b->detail; });
+        first = last;
+    }
+}
+
 // The entries of each stream, in order.
 std::map<std::string, std::vector<const Entry*>> byStream(const std::vector<Entry>& entries) {
     std::map<std::string, std::vector<const Entry*>> streams;
     for (const Entry& entry : entries) {
         streams[entry.stream].push_back(&entry);
     }
+    sortRampEnds(streams["step"]);
     return streams;
 }
 
