@@ -475,11 +475,31 @@ TEST_F(CrossCheck, LinesBeyondTheEditorsLimitsAreRefusedByBothSides) {
     }
 }
 
-// The position ramp does not run on the controller yet; enable once it does.
-TEST_F(CrossCheck, DISABLED_PosSwitchRampsOverTheNextMove) {
+// The position ramp climbs from the first set towards the second along the next weld move. That
+// move is the last, so the end ramp takes over before it arrives: the power rises step by step
+// and stops short of 1800 W, past the middle.
+TEST_F(CrossCheck, PosSwitchRampsOverTheNextMove) {
     const SimRun result = run(kSwitch, paraSetLine("LsData2", "Pos"));
-    EXPECT_EQ(result.end(), "finished") << result.out.toStdString();
-    switchesTo1800(500)(result);
+    ASSERT_EQ(result.end(), "finished") << result.out.toStdString();
+    const qint64 first = writeAt(result, "AO_1", powerOf(1200));
+    const qint64 endRamp = stepAt(result, "LASER_OFF_RAMP_START", first);
+    ASSERT_GE(first, 0);
+    ASSERT_GT(endRamp, first);
+    double last = powerOf(1200);
+    int steps = 0;
+    for (const QJsonObject& e : result.ofKind("io")) {
+        const qint64 t = e.value("t").toVariant().toLongLong();
+        if (e.value("signal").toString() != "AO_1" || t <= first || t >= endRamp) {
+            continue;
+        }
+        const double value = e.value("value").toDouble();
+        EXPECT_GE(value, last) << "at " << t << " ms";
+        EXPECT_LE(value, powerOf(1800));
+        last = value;
+        ++steps;
+    }
+    EXPECT_GE(steps, 3) << "a ramp, not a jump";
+    EXPECT_GT(last, powerOf(1500));
 }
 
 // Blanks outside quoted texts do not change a line.
