@@ -178,13 +178,13 @@ Json::Value ControllerState::registers() const {
     Json::Value list(Json::arrayValue);
     const Json::Value& registers = m_board["registers"];
     for (const std::string& name : registers.getMemberNames()) {
-        const Json::Value& spec = registers[name];
+        const Json::Value& board = registers[name];
         Json::Value entry(Json::objectValue);
         entry["name"] = name;
-        entry["type"] = spec["type"];
-        const int size = spec.isMember("size") ? spec["size"].asInt() : 1;
+        entry["type"] = board["type"];
+        const int size = board.isMember("size") ? board["size"].asInt() : 1;
         entry["len"] = size;
-        entry["rw"] = spec.get("writable", true).asBool() ? "rw" : "r";
+        entry["rw"] = board.get("writable", true).asBool() ? "rw" : "r";
         Json::Value values(Json::arrayValue);
         for (int i = 0; i < size; ++i) {
             values.append(tarnel_api::io::sim::registerValue(name, i).value_or(0.0));
