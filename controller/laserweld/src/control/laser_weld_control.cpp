@@ -306,6 +306,7 @@ void LaserWeldControl::Reset() {
     // Nothing is pending any more: an idle pause afterwards stays idle.
     m_motionWakeReady = true;
     m_wireStickChecking = false;
+    m_wireEndRunning = false;
     {
         std::lock_guard<std::mutex> lock(m_offTimingMutex);
         m_offTriggerArmed = false;

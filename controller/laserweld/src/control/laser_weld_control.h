@@ -800,6 +800,10 @@ class LaserWeldControl {
     // When the end-of-weld wire sequence is planned to be over (steady clock ticks); each of its
     // steps pushes it to the end of the steps it arms.
     std::atomic<std::chrono::steady_clock::rep> m_wireEndUntil{0};
+    // The end-of-weld wire sequence has a step still to come (retract, fill or stick check).
+    // Its steps are armed one from the other, so a loaded loop runs them past their plan: the
+    // task waiting for the weld's end goes on only once this is clear.
+    std::atomic<bool> m_wireEndRunning{false};
 
     // Helpers of laser_weld_control_wire. The gas and wire checks share their steps through a
     // SigCheckDef, the timed feed and retract through a TimedWireDef; the steps of the
@@ -828,6 +832,8 @@ class LaserWeldControl {
     // The end-of-weld wire sequence runs for at most `ms` more; how much of that is left.
     void wireEnd_PlanRest(long long ms);
     int wireEnd_RestMs() const;
+    // The stick check 100 ms after the wire closed, counted as part of the end-wire sequence.
+    void wireEnd_StickCheckLater();
     void motionWake_Wake();
 
     // ---- restart record ----

@@ -498,6 +498,7 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
         LW_LOG(ERROR) << "quick laser off error ret = " << std::dec << ret;
     }
     m_wireStickChecking = false;
+    m_wireEndRunning = false;
     step_Update(LASER_OVER);
     return true;
 }

@@ -1209,7 +1209,7 @@ void LaserWeldControl::laserOff_WireStep(const laserweld::LsParam& recipe,
     }
     LW_LOG(WARN) << "Wire wire_stick_enable";
     if (recipe.wire_stick_enable_end) {
-        RunAfter([this] { sigCheck_StartStick(); }, 100.0);
+        wireEnd_StickCheckLater();
     }
 }
 
@@ -1309,6 +1309,7 @@ void LaserWeldControl::laserOff_AdvanceCloseStep() {
 void LaserWeldControl::pauseHook_ReleaseLaserOffTlOnPause() {
     m_inOffDelay = false;
     m_wireStickChecking = false;
+    m_wireEndRunning = false;
     m_motionWakeReady = true;
     m_unifiedWakeScheduled = false;
     std::shared_ptr<WireMachineBase> wire = wirer();
@@ -1518,7 +1519,7 @@ void LaserWeldControl::laserOff_InplaceEndWireClose(const std::string& LaserData
     if (recipe.wire_retraction_end) {
         wireDelay_Feedback(LaserDataID, false);
     } else if (recipe.wire_stick_enable_end) {
-        RunAfter([this] { sigCheck_StartStick(); }, 100.0);
+        wireEnd_StickCheckLater();
     }
 }
 
@@ -1563,7 +1564,8 @@ void LaserWeldControl::laserOff_InplaceGasOffStep(unsigned chain_id) {
 // stands, or the program would move, or end, with the wire still to be fed.
 void LaserWeldControl::laserOff_InplaceFinishAfterWire(unsigned chain_id) {
     const int rest = wireEnd_RestMs();
-    if (rest > 0) {
+    // A step of the wire that runs late is waited for beyond its plan.
+    if (rest > 0 || m_wireEndRunning) {
         LW_LOG(INFO) << "inplace end waits for the end wire, rest_ms=" << rest;
         // One more millisecond: the wire's own step due at that moment runs first.
         runAfterMs(

@@ -1355,6 +1355,7 @@ void LaserWeldControl::laserOffPrep_Before(int& delay_down_time, int& delay_wire
         m_wireAdvanceMs = wire_ahead ? wire_ms : 0;
     }
     m_wireStickChecking = false;
+    m_wireEndRunning = false;
 
     const int down_ms = positiveOrZero(delay_down_time);
     weldRamp_RampDownByTime(down_ms);

@@ -526,8 +526,19 @@ void LaserWeldControl::wireEnd_Close(const std::string& id, const laserweld::LsP
     }
     LW_LOG_AS(WARN, func) << "Wire wire_stick_enable";
     if (recipe.wire_stick_enable_end) {
-        RunAfter([this] { sigCheck_StartStick(); }, kStickAfterCloseMs);
+        wireEnd_StickCheckLater();
     }
+}
+
+void LaserWeldControl::wireEnd_StickCheckLater() {
+    m_wireEndRunning = true;
+    RunAfter(
+        [this] {
+            // The check's own flag takes over before the sequence's is cleared.
+            sigCheck_StartStick();
+            m_wireEndRunning = false;
+        },
+        kStickAfterCloseMs);
 }
 
 void LaserWeldControl::wireEnd_Fail(int id, const char* key, const char* func) {
@@ -546,13 +557,17 @@ bool LaserWeldControl::wireEnd_OffIfPaused(int (WireMachineBase::*output)(const 
     LW_LOG(WARN) << what << " switched off at once, motion paused";
     wireFeed_SetSpeed(0);
     (wirer().get()->*output)(false);
+    m_wireEndRunning = false;
     return true;
 }
 
 void LaserWeldControl::wireDelay_Feedback(const std::string& LaserDataID, const bool& /*flag*/) {
     LW_LOG(INFO) << "Inter";
+    // Set before the pause test: a stop that comes after the test finds it and clears it.
+    m_wireEndRunning = true;
     if (m_welding_motion_pause) {
         LW_LOG(INFO) << "wireDelay_Feedback skip, motion paused";
+        m_wireEndRunning = false;
         return;
     }
     WireEndStage stage{LaserDataID, recipeOf(LaserDataID), 0};
@@ -560,6 +575,7 @@ void LaserWeldControl::wireDelay_Feedback(const std::string& LaserDataID, const 
     LW_LOG(INFO) << "wireFeed_Backward Start speed = " << stage.speed;
     wireFeed_SetSpeed(stage.speed);
     if (wirer()->SetWireRetractDirectionEnable(true) != MACHINE_RET_OK) {
+        m_wireEndRunning = false;
         report(1002304, "1002304.Enable", "IO");
         StopWithError();
         return;
@@ -582,11 +598,13 @@ void LaserWeldControl::wireDelay_RetractEndStep(const WireEndStage& stage) {
         STEP_LOG(INFO) << "wireDelay_Feedback retract done skip tail, motion paused";
         wireFeed_SetSpeed(0);
         wirer()->SetWireRetractDirectionEnable(false);
+        m_wireEndRunning = false;
         return;
     }
     STEP_LOG(INFO) << "wireFeed_Backward Over";
     wireFeed_SetSpeed(0);
     if (wirer()->SetWireRetractDirectionEnable(false) != MACHINE_RET_OK) {
+        m_wireEndRunning = false;
         wireEnd_Fail(1002304, "1002304.Enable", "operator()");
         return;
     }
@@ -594,9 +612,12 @@ void LaserWeldControl::wireDelay_RetractEndStep(const WireEndStage& stage) {
                    << (stage.recipe.wire_stick_enable_end ? 1 : 0);
     if (stage.recipe.wire_fill_com_end) {
         wireDelay_FillFeed(stage.id, false);
-    } else if (stage.recipe.wire_stick_enable_end) {
+        return;
+    }
+    if (stage.recipe.wire_stick_enable_end) {
         sigCheck_StartStick();
     }
+    m_wireEndRunning = false;
 }
 
 void LaserWeldControl::wireDelay_FillFeed(const std::string& LaserDataID, const bool& /*flag*/) {
@@ -611,6 +632,7 @@ void LaserWeldControl::wireDelay_FillFeed(const std::string& LaserDataID, const 
 void LaserWeldControl::wireDelay_FillStartStep(const WireEndStage& stage) {
     if (m_welding_motion_pause) {
         STEP_LOG(INFO) << "WireFillFeed skip, motion paused";
+        m_wireEndRunning = false;
         return;
     }
     if (stage.recipe.wire_stick_enable_end) {
@@ -624,6 +646,7 @@ void LaserWeldControl::wireDelay_FillStartStep(const WireEndStage& stage) {
             [this, stage] {
                 if (m_welding_motion_pause) {
                     STEP_LOG(INFO) << "WireFillFeed skip after stick, motion paused";
+                    m_wireEndRunning = false;
                     return;
                 }
                 wireDelay_FillFeedOn(stage, "operator()");
@@ -633,6 +656,7 @@ void LaserWeldControl::wireDelay_FillStartStep(const WireEndStage& stage) {
     }
     if (m_welding_motion_pause) {
         STEP_LOG(INFO) << "WireFillFeed skip direct, motion paused";
+        m_wireEndRunning = false;
         return;
     }
     wireDelay_FillFeedOn(stage, "operator()");
@@ -642,6 +666,7 @@ void LaserWeldControl::wireDelay_FillFeedOn(const WireEndStage& stage, const cha
     LW_LOG_AS(INFO, func) << "WireFillFeed Start speed = " << stage.speed;
     wireFeed_SetSpeed(stage.speed);
     if (wirer()->SetWireFeedEnable(true) != MACHINE_RET_OK) {
+        m_wireEndRunning = false;
         wireEnd_Fail(1002301, "1002301.Enable", func);
         return;
     }
@@ -654,6 +679,7 @@ void LaserWeldControl::wireDelay_FillFeedOn(const WireEndStage& stage, const cha
 }
 
 void LaserWeldControl::wireDelay_FillFinishStep() {
+    m_wireEndRunning = false;
     if (m_welding_motion_pause) {
         STEP_LOG(INFO) << "WireFillFeed finish skip, motion paused";
         wireFeed_SetSpeed(0);
@@ -697,7 +723,7 @@ void LaserWeldControl::motionWake_WaitStep(const int& step_ms) {
         step_Update(LASER_OVER);
         return;
     }
-    if (m_motionWakeReady && !m_wireStickChecking && !m_inOffDelay) {
+    if (m_motionWakeReady && !m_wireStickChecking && !m_inOffDelay && !m_wireEndRunning) {
         step_Update(LASER_OVER);
         LW_LOG(INFO) << "AlarmTLTask...";
         motionWake_Wake();

@@ -113,5 +113,63 @@ INSTANTIATE_TEST_SUITE_P(Timeout, MotionWakeTimeoutTest,
                              return std::string(info.param.name);
                          });
 
+// The wake's own timer is armed for the planned end of the wire sequence, whose steps are armed
+// one from the other; on a loaded loop they run past that plan and the wake comes first. The
+// wake is given here while the sequence has all its steps still to come.
+struct LateWireRow {
+    const char* name;
+    bool retract;
+    bool fill;
+    bool stick;
+};
+
+void PrintTo(const LateWireRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MotionWakeLateWireTest : public MotionWakeTest,
+                               public ::testing::WithParamInterface<LateWireRow> {};
+
+TEST_P(MotionWakeLateWireTest, WaitsForTheWireSequenceThatRunsPastItsPlan) {
+    const LateWireRow& row = GetParam();
+    settings([](laserweld::LaserWeldSettingConfig& s) { s.detection_time = 30; });
+    io([](laserweld::LaserWeldIOConfig& c) { c.adhesion_detection_feedback_enabled = true; });
+    recipe([&](laserweld::LsParam& p) {
+        p.wire_feed_enable_end = true;
+        p.wire_retract_end = 25;
+        p.fill_wire_speed_end = 35;
+        p.wire_retraction_end = row.retract;
+        p.wire_fill_com_end = row.fill;
+        p.wire_stick_enable_end = row.stick;
+    });
+    flags(true, false, false);
+    onLoop([&] {
+        control->wireEnd_AdvanceClose(0, 0);
+        control->motionWake_Start();
+    });
+    ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, 1, Ms(5000)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return control->threadMgr_TimerCount() == 0 && !Access::stickChecking(*control); }));
+    drainLoop();
+
+    ASSERT_EQ(wakes(), 1u);
+    const Clock::time_point woken = task::calls().back().time;
+    for (const char* name : {"DO_FEED", "AO_W", "DO_RETRACT", "DO_STICK"}) {
+        for (const Out& w : writes(name)) {
+            EXPECT_GE(msBetween(w.time, woken), 0.0) << name << "=" << w.value;
+        }
+        EXPECT_NE(lastValue(name), 1.0) << name;
+    }
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+    EXPECT_EQ(stepAtWake.load(), LASER_OVER);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateWire, MotionWakeLateWireTest,
+    ::testing::Values(LateWireRow{"RetractThenFill", true, true, false},
+                      LateWireRow{"StickCheckAfterTheClose", false, false, true},
+                      LateWireRow{"RetractStickWindowThenFill", true, true, true}),
+    [](const ::testing::TestParamInfo<LateWireRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace wiretest
