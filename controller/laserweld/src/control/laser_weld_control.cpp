@@ -240,7 +240,10 @@ void LaserWeldControl::workerThread_Start(std::function<void()> work) {
     if (!m_workerShutdown) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         try {
-            std::thread thread([work, done] {
+            std::thread thread([this, work, done] {
+                if (m_workerStartSeam) {
+                    m_workerStartSeam();
+                }
                 work();
                 *done = true;
             });
@@ -256,9 +259,13 @@ void LaserWeldControl::workerThread_Start(std::function<void()> work) {
 }
 
 bool LaserWeldControl::workerThread_Sleep(int ms) {
+    return workerThread_SleepUntil(std::chrono::steady_clock::now() +
+                                   std::chrono::milliseconds(std::max(ms, 0)));
+}
+
+bool LaserWeldControl::workerThread_SleepUntil(std::chrono::steady_clock::time_point until) {
     std::unique_lock<std::mutex> lock(m_workerMutex);
-    m_workerCv.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
-                        [this] { return m_workerShutdown; });
+    m_workerCv.wait_until(lock, until, [this] { return m_workerShutdown; });
     return !m_workerShutdown;
 }
 

@@ -225,6 +225,7 @@ class LaserWeldControl {
     void workerThread_Start(std::function<void()> work);
     // Sleeps up to `ms`; false when the object is shutting down (the worker then acts at once).
     bool workerThread_Sleep(int ms);
+    bool workerThread_SleepUntil(std::chrono::steady_clock::time_point until);
 
     // ---- laser_weld_control_hooks: runtime hooks of pause, stop, restart, program pointer ----
 
@@ -640,8 +641,9 @@ class LaserWeldControl {
     };
     std::mutex m_workerMutex;
     std::condition_variable m_workerCv;
-    std::list<Worker> m_workers;    // under m_workerMutex
-    bool m_workerShutdown = false;  // under m_workerMutex
+    std::list<Worker> m_workers;              // under m_workerMutex
+    bool m_workerShutdown = false;            // under m_workerMutex
+    std::function<void()> m_workerStartSeam;  // tests: runs first in every worker thread
 
     // ---- restart (laser_flow) ----
     std::atomic<uint8_t> m_restartChainMode{0};  // 0 none, 1 laser restart, 2 in-place restart
@@ -708,8 +710,10 @@ class LaserWeldControl {
     // their stop or manual gas run and leave alone what a later one switched on.
     void phybtn_CloseGas(uint32_t gen);
     void errorStop_Run();
-    void forceStop_CloseGasLater(uint32_t gen);
-    void forceStop_CloseLaserWhenIdle(uint32_t gen);
+    // Both are due at times counted from `stop_at`, the stop's own moment, not from when their
+    // thread gets to run.
+    void forceStop_CloseGasLater(uint32_t gen, std::chrono::steady_clock::time_point stop_at);
+    void forceStop_CloseLaserWhenIdle(uint32_t gen, std::chrono::steady_clock::time_point stop_at);
     void monitor_Tick(uint32_t gen);
     // False when a fault was found; it is left in `found`.
     bool monitor_CheckInputs(const laserweld::LaserWeldSettingConfig& setting,

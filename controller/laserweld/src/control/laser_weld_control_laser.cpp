@@ -478,8 +478,9 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
         std::lock_guard<std::mutex> barrier(m_paramMatchMutex);
     }
     const uint32_t gen = outputGen_Current();
+    const auto stopAt = std::chrono::steady_clock::now();
     if (wait_robot_idle) {
-        workerThread_Start([this, gen] { forceStop_CloseLaserWhenIdle(gen); });
+        workerThread_Start([this, gen, stopAt] { forceStop_CloseLaserWhenIdle(gen, stopAt); });
     } else {
         offOutput_Write(OffOutput::LaserEnable);
         offOutput_Write(OffOutput::Power);
@@ -487,7 +488,7 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
     offOutput_Write(OffOutput::DutyCycle);
     offOutput_Write(OffOutput::Frequency);
     offOutput_Write(OffOutput::WireSpeed);
-    workerThread_Start([this, gen] { forceStop_CloseGasLater(gen); });
+    workerThread_Start([this, gen, stopAt] { forceStop_CloseGasLater(gen, stopAt); });
     offOutput_Write(OffOutput::WireFeed);
     offOutput_Write(OffOutput::RetractDirection);
     offOutput_Write(OffOutput::ManualFeed);
@@ -503,9 +504,10 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
     return true;
 }
 
-void LaserWeldControl::forceStop_CloseGasLater(uint32_t gen) {
+void LaserWeldControl::forceStop_CloseGasLater(uint32_t gen,
+                                               std::chrono::steady_clock::time_point stop_at) {
     // Cut short when the object shuts down: the gas is closed at once then.
-    workerThread_Sleep(200);
+    workerThread_SleepUntil(stop_at + std::chrono::milliseconds(200));
     CHECK_LOG(WARN) << "CLOSE GAS!!!";
     if (outputGen_Current() != gen) {
         CHECK_LOG(WARN) << "CLOSE GAS skipped, outputs switched on again since the stop";
@@ -517,12 +519,15 @@ void LaserWeldControl::forceStop_CloseGasLater(uint32_t gen) {
     }
 }
 
-void LaserWeldControl::forceStop_CloseLaserWhenIdle(uint32_t gen) {
+void LaserWeldControl::forceStop_CloseLaserWhenIdle(uint32_t gen,
+                                                    std::chrono::steady_clock::time_point stop_at) {
     constexpr int kPollMs = 10;
     constexpr int kMaxWaitMs = 500;
     int elapsed = 0;
     while (!tarnel_api::plugin_motion::IsRobotIdle()) {
-        const bool running = workerThread_Sleep(kPollMs);
+        // Each poll is due at its own time from the stop: late polls do not lengthen the wait.
+        const bool running =
+            workerThread_SleepUntil(stop_at + std::chrono::milliseconds(elapsed + kPollMs));
         CHECK_LOG(WARN) << "CLOSE LASER elapsed = " << elapsed;
         elapsed += kPollMs;
         if (elapsed >= kMaxWaitMs) {
@@ -539,8 +544,8 @@ void LaserWeldControl::forceStop_CloseLaserWhenIdle(uint32_t gen) {
     }
     const int ret = offOutput_Write(OffOutput::LaserEnable);
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
+        // Tried again by the switch-off retries; the power must not wait for it.
         CHECK_LOG(ERROR) << "Close laser failed setLaserEnable = " << ret;
-        return;
     }
     CHECK_LOG(WARN) << "Close laser SetPower ret = " << offOutput_Write(OffOutput::Power);
 }

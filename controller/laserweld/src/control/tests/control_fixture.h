@@ -83,6 +83,10 @@ class LaserWeldControlTestAccess {
     static void onMonitorEnd(LaserWeldControl& c, std::function<void()> f) {
         c.m_monitorEndSeam = std::move(f);
     }
+    // Set before any worker thread starts: runs first in each of them.
+    static void onWorkerStart(LaserWeldControl& c, std::function<void()> f) {
+        c.m_workerStartSeam = std::move(f);
+    }
 };
 
 using Access = LaserWeldControlTestAccess;

@@ -1,6 +1,8 @@
 // The error stop, the output reset and the quick laser off with its delayed closes.
 
 #include <future>
+#include <string>
+#include <thread>
 
 #include "hardware/machine_defs.h"
 #include "laser_fixture.h"
@@ -138,10 +140,10 @@ TEST_F(StopTest, QuickOffNowSwitchesAtOnceAndTheGasAfter200ms) {
     EXPECT_EQ(Access::step(*control), LASER_OVER);
     EXPECT_FALSE(Access::stickChecking(*control));
     EXPECT_TRUE(log.contains("quick laser off, wait_robot_idle=0"));
-    EXPECT_EQ(namesOf(board::writes()),
-              (std::vector<std::string>{"DO_EN", "AO_P", "AO_D", "AO_F", "AO_W", "DO_FEED",
-                                        "DO_RETRACT", "DO_MFEED", "DO_MRETRACT", "DO_RED",
-                                        "DO_DESCENT"}));
+    EXPECT_EQ(
+        namesOf(board::writes()),
+        (std::vector<std::string>{"DO_EN", "AO_P", "AO_D", "AO_F", "AO_W", "DO_FEED", "DO_RETRACT",
+                                  "DO_MFEED", "DO_MRETRACT", "DO_RED", "DO_DESCENT"}));
     ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
     EXPECT_GE(msBetween(before, firstWrite("DO_GAS", 0.0)->time), 200.0);
     EXPECT_TRUE(waitUntil([&] { return log.contains("CLOSE GAS!!!"); }));
@@ -177,6 +179,64 @@ TEST_F(StopTest, QuickOffSwitchesTheLaserWhenTheRobotStandsStill) {
     EXPECT_GE(firstWrite("DO_EN", 0.0)->time, idleAt);
     EXPECT_FALSE(log.contains("CLOSE LASER elapsed over"));
 }
+
+TEST_F(StopTest, QuickOffSwitchesThePowerOffWhenTheLaserEnableIsRefused) {
+    // As the pause hook does: with its flag set, the refusal starts no error stop of its own.
+    Access::pause(*control) = true;
+    board::injectFault(board::Operation::Set, "DO_EN");
+    control->forceLaserStopWaitIdle();
+    ASSERT_TRUE(waitForWrite("AO_P", 0.0));
+    EXPECT_TRUE(log.contains("Close laser failed setLaserEnable = "));
+    EXPECT_FALSE(firstWrite("DO_EN", 0.0).has_value());
+}
+
+// A loaded machine starts the closes' threads late: they are still due at their times from
+// the stop, not that long after their threads began.
+struct LateCloseRow {
+    const char* name;
+    bool waitIdle;
+    const char* output;
+    double dueMs;
+};
+
+void PrintTo(const LateCloseRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LateCloseTest : public StopTest, public ::testing::WithParamInterface<LateCloseRow> {};
+
+TEST_P(LateCloseTest, ClosesAreDueFromTheStopNotFromTheirThreadsStart) {
+    const LateCloseRow& row = GetParam();
+    motion::sim::setRobotIdle(!row.waitIdle);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    Access::onWorkerStart(*control, [released] { released.wait(); });
+    const auto stopAt = std::chrono::steady_clock::now();
+    if (row.waitIdle) {
+        control->forceLaserStopWaitIdle();
+    } else {
+        control->forceLaserStopNow();
+    }
+    // The threads start only once the close is overdue.
+    std::this_thread::sleep_until(stopAt +
+                                  std::chrono::milliseconds(static_cast<int>(row.dueMs) + 100));
+    const auto releasedAt = std::chrono::steady_clock::now();
+    release.set_value();
+    ASSERT_TRUE(waitForWrite(row.output, 0.0));
+
+    const auto closed = firstWrite(row.output, 0.0)->time;
+    EXPECT_GE(msBetween(stopAt, closed), row.dueMs);
+    // Started that late, a close timed from its thread's start comes a full delay later.
+    EXPECT_LT(msBetween(releasedAt, closed), row.dueMs) << row.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Late, LateCloseTest,
+                         ::testing::Values(LateCloseRow{"Gas", false, "DO_GAS", 200.0},
+                                           LateCloseRow{"LaserAfterTheIdleWait", true, "DO_EN",
+                                                        500.0}),
+                         [](const ::testing::TestParamInfo<LateCloseRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(StopTest, DelayedClosesLeaveTheOutputsOfTheNextWeldAlone) {
     motion::sim::setRobotIdle(false);
