@@ -24,6 +24,23 @@ bool parseMs(const std::string& text, long& ms) {
     return true;
 }
 
+// MS, or STEP+MS: a step name of capitals, digits and underscores, then the time after it.
+bool parseActionTime(const std::string& text, TimedAction& action) {
+    const size_t plus = text.find('+');
+    if (plus == std::string::npos) {
+        return parseMs(text, action.ms);
+    }
+    const std::string step = text.substr(0, plus);
+    const bool named = !step.empty() && std::all_of(step.begin(), step.end(), [](unsigned char c) {
+        return std::isupper(c) != 0 || std::isdigit(c) != 0 || c == '_';
+    });
+    if (!named || !parseMs(text.substr(plus + 1), action.ms)) {
+        return false;
+    }
+    action.step = step;
+    return true;
+}
+
 // A negative number ("-1", "-.5") is a value, such as a call's payload, not an option.
 bool isOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' &&
@@ -79,9 +96,10 @@ bool parseOption(const std::vector<std::string>& args, size_t& i, Options& optio
         options.*(value->second) = text;
         return true;
     }
-    TimedAction timed{action->second, 0};
-    if (!parseMs(text, timed.ms)) {
-        error = name + " needs a time in ms (a whole number from 0), not \"" + text + "\"";
+    TimedAction timed{action->second, 0, {}};
+    if (!parseActionTime(text, timed)) {
+        error =
+            name + " needs a time in ms (a whole number from 0, or STEP+MS), not \"" + text + "\"";
         return false;
     }
     options.actions.push_back(timed);
@@ -179,8 +197,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     if (!assignPositionals(positionals, options, error) || !checkRunOnly(options, error)) {
         return false;
     }
-    std::stable_sort(options.actions.begin(), options.actions.end(),
-                     [](const TimedAction& a, const TimedAction& b) { return a.ms < b.ms; });
+    // A time after a step is not known in advance: such actions keep the order given.
+    const bool anchored = std::any_of(options.actions.begin(), options.actions.end(),
+                                      [](const TimedAction& a) { return !a.step.empty(); });
+    if (!anchored) {
+        std::stable_sort(options.actions.begin(), options.actions.end(),
+                         [](const TimedAction& a, const TimedAction& b) { return a.ms < b.ms; });
+    }
     return true;
 }
 
@@ -201,7 +224,9 @@ options:
   --points FILE      the program's points and data (default: PROGRAM with the extension .json;
                      with serve: the project the pendant is shown)
   --virtual          run with virtual welding (not saved)
-  --pause-at MS      pause the program MS after the start (may be repeated, as the two below)
+  --pause-at MS      pause the program MS after the start (may be repeated, as the two below);
+                     STEP+MS: MS after the control core enters STEP (e.g. LASER_WELDING+400),
+                     counted from the action before; actions with a step keep the order given
   --restart-at MS    restart a paused program
   --stop-at MS       stop the program
   --json             JSON lines instead of text

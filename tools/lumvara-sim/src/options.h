@@ -6,12 +6,15 @@
 
 namespace lumvara_sim {
 
-// Something lumvara-sim does to the running program, in ms from the start of the run.
+// Something lumvara-sim does to the running program: `ms` after the start of the run, or,
+// with a step, `ms` after the control core first enters that step once the actions before
+// this one have been taken.
 struct TimedAction {
     enum class Kind { Pause, Restart, Stop };
 
     Kind kind = Kind::Pause;
     long ms = 0;
+    std::string step;  // empty: from the start
 };
 
 const char* actionName(TimedAction::Kind kind);
@@ -30,7 +33,7 @@ struct Options {
     std::string program;
     std::string points;  // empty: beside the program, when there is one
     bool virtualWelding = false;
-    std::vector<TimedAction> actions;  // in time order
+    std::vector<TimedAction> actions;  // in time order; as given when one has a step
 
     // Call
     std::string callName;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include "kemra/data_object.h"
@@ -47,6 +48,7 @@ class Run {
   private:
     bool load();
     void loop();
+    bool due(const TimedAction& action, Clock::time_point now) const;
     void perform(const TimedAction& action);
     void print(Clock::time_point upTo);
     void settle();
@@ -59,6 +61,7 @@ class Run {
     Timeline& m_timeline;
     Printer& m_printer;
     Clock::time_point m_origin;
+    Clock::time_point m_lastAction;  // the start until an action is taken
     size_t m_pausesBefore = 0;
     size_t m_stopsBefore = 0;
     bool m_weStopped = false;
@@ -81,6 +84,7 @@ int Run::execute() {
     m_pausesBefore = controllerPauses();
     m_stopsBefore = task::count(task::Op::StopRun);
     m_origin = Clock::now();
+    m_lastAction = m_origin;
     m_printer.setOrigin(m_origin);
     m_timeline.restart();
     if (!load()) {
@@ -105,9 +109,7 @@ void Run::loop() {
     size_t next = 0;
     for (;;) {
         const Clock::time_point now = Clock::now();
-        for (; next < m_options.actions.size() &&
-               now >= m_origin + milliseconds(m_options.actions[next].ms);
-             ++next) {
+        for (; next < m_options.actions.size() && due(m_options.actions[next], now); ++next) {
             perform(m_options.actions[next]);
         }
         if (g_interrupted && !m_interrupted) {
@@ -133,9 +135,19 @@ void Run::loop() {
     }
 }
 
+bool Run::due(const TimedAction& action, Clock::time_point now) const {
+    if (action.step.empty()) {
+        return now >= m_origin + milliseconds(action.ms);
+    }
+    const std::optional<Clock::time_point> entered =
+        m_timeline.stepEntered(action.step, m_lastAction);
+    return entered && now >= *entered + milliseconds(action.ms);
+}
+
 void Run::perform(const TimedAction& action) {
     // The action is stamped before it runs: its effects may land before the call returns.
     const Clock::time_point asked = Clock::now();
+    m_lastAction = asked;
     bool accepted = false;
     switch (action.kind) {
         case TimedAction::Kind::Pause:

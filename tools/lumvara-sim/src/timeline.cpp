@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "tarnel_api/user_log.h"
 
@@ -36,6 +37,7 @@ struct Timeline::Store {
     std::vector<Event> events;  // not taken yet
     size_t writesSeen = 0;
     std::string lastStep;
+    std::vector<std::pair<std::string, Clock::time_point>> steps;  // since restart, as entered
     // Log lines from this level on go where they went before (an empty sink: the default).
     int passOnFrom = 0;
     g3::Sink passOn;
@@ -68,6 +70,7 @@ struct Timeline::Store {
         std::lock_guard<std::mutex> lock(mutex);
         if (event.kind == Event::Kind::Step) {
             lastStep = event.step;
+            steps.emplace_back(event.step, event.time);
         }
         events.push_back(std::move(event));
     }
@@ -123,6 +126,7 @@ void Timeline::restart() {
     m_store->writesSeen = 0;
     m_store->events.clear();
     m_store->lastStep.clear();
+    m_store->steps.clear();
 }
 
 void Timeline::add(Event event) {
@@ -145,6 +149,17 @@ std::vector<Event> Timeline::take(Clock::time_point upTo) {
 std::string Timeline::lastStep() const {
     std::lock_guard<std::mutex> lock(m_store->mutex);
     return m_store->lastStep;
+}
+
+std::optional<Clock::time_point> Timeline::stepEntered(const std::string& step,
+                                                       Clock::time_point since) const {
+    std::lock_guard<std::mutex> lock(m_store->mutex);
+    for (const auto& entered : m_store->steps) {
+        if (entered.first == step && entered.second >= since) {
+            return entered.second;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace lumvara_sim

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class Timeline {
     std::vector<Event> take(Clock::time_point upTo = Clock::time_point::max());
     // The last step seen since restart, empty when none.
     std::string lastStep() const;
+    // When `step` was first entered at or after `since`; nullopt when it was not.
+    std::optional<Clock::time_point> stepEntered(const std::string& step,
+                                                 Clock::time_point since) const;
 
   private:
     struct Store;

@@ -48,6 +48,27 @@ TEST(Options, TimedActionsAreSortedByTimeKeepingTheGivenOrderOfEqualTimes) {
     EXPECT_EQ(o.actions[2].ms, 900);
 }
 
+TEST(Options, AnActionTimeMayCountFromAStepAndThenTheGivenOrderStays) {
+    const Options o = parsed({"--restart-at", "LASER_OVER+800", "--pause-at", "LASER_WELDING+0",
+                              "--stop-at", "50", "p.mod"});
+    ASSERT_EQ(o.actions.size(), 3u);
+    EXPECT_EQ(o.actions[0].kind, TimedAction::Kind::Restart);
+    EXPECT_EQ(o.actions[0].step, "LASER_OVER");
+    EXPECT_EQ(o.actions[0].ms, 800);
+    EXPECT_EQ(o.actions[1].step, "LASER_WELDING");
+    EXPECT_EQ(o.actions[1].ms, 0);
+    EXPECT_TRUE(o.actions[2].step.empty());
+    EXPECT_EQ(o.actions[2].ms, 50);
+
+    for (const char* bad : {"+5", "LASER_WELDING+", "laser_welding+5", "LASER WELDING+5",
+                            "LASER_WELDING+-5", "LASER_WELDING+5+5"}) {
+        Options refused;
+        std::string error;
+        EXPECT_FALSE(parseOptions({"--pause-at", bad, "p.mod"}, refused, error)) << bad;
+        EXPECT_NE(error.find("--pause-at needs a time in ms"), std::string::npos) << bad;
+    }
+}
+
 TEST(Options, CallTakesANameAndAnOptionalPayload) {
     Options o = parsed({"call", "Lumvara.set_weld_enable", "\"TRUE\""});
     EXPECT_EQ(o.mode, Options::Mode::Call);

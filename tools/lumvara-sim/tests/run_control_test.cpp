@@ -9,9 +9,10 @@ namespace {
 
 using RunControl = SimTest;
 
-// Times inside the seam weld (welding from about 0.8 s to 3.0 s).
-constexpr char PAUSE_MS[] = "1600";
-constexpr char RESTART_MS[] = "2400";
+// Inside the seam weld (welding for about 2.2 s), however late the weld starts; the restart
+// comes once the pause has reached the idle step.
+constexpr char PAUSE_AT[] = "LASER_WELDING+800";
+constexpr char RESTART_AT[] = "LASER_OVER+800";
 
 int actionIndex(const std::vector<Json::Value>& events, const std::string& action) {
     for (size_t i = 0; i < events.size(); ++i) {
@@ -24,7 +25,7 @@ int actionIndex(const std::vector<Json::Value>& events, const std::string& actio
 
 TEST_F(RunControl, PauseSwitchesTheWeldOffAndRestartWeldsOnToTheEnd) {
     const SimRun run =
-        runExample("seam_weld.mod", {"--pause-at", PAUSE_MS, "--restart-at", RESTART_MS});
+        runExample("seam_weld.mod", {"--pause-at", PAUSE_AT, "--restart-at", RESTART_AT});
     expectCleanFinish(run);
     const std::vector<Json::Value> events = timeline(run);
     const int pause = actionIndex(events, "pause");
@@ -51,7 +52,7 @@ TEST_F(RunControl, PauseSwitchesTheWeldOffAndRestartWeldsOnToTheEnd) {
 }
 
 TEST_F(RunControl, StopSwitchesEverythingOffAndEndsTheRunWithoutError) {
-    const SimRun run = runExample("seam_weld.mod", {"--stop-at", PAUSE_MS});
+    const SimRun run = runExample("seam_weld.mod", {"--stop-at", PAUSE_AT});
     EXPECT_EQ(run.exitCode, 0) << run.text();
     EXPECT_EQ(run.summary()["end"].asString(), "stopped");
     EXPECT_TRUE(run.summary()["ok"].asBool());
@@ -69,7 +70,7 @@ TEST_F(RunControl, StopSwitchesEverythingOffAndEndsTheRunWithoutError) {
 }
 
 TEST_F(RunControl, APauseThatIsNeverRestartedEndsTheRunPausedWithTheLaserOff) {
-    const SimRun run = runExample("seam_weld.mod", {"--pause-at", PAUSE_MS});
+    const SimRun run = runExample("seam_weld.mod", {"--pause-at", PAUSE_AT});
     EXPECT_EQ(run.exitCode, 0) << run.text();
     EXPECT_EQ(run.summary()["end"].asString(), "paused") << run.text();
     const std::vector<Json::Value> events = timeline(run);

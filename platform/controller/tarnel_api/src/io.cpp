@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -41,6 +42,7 @@ struct State {
     std::vector<sim::Write> writes;
     std::vector<sim::Access> accesses;
     std::map<std::pair<Operation, std::string>, int> faults;
+    std::map<std::string, std::shared_ptr<const std::function<void()>>> readHooks;
 };
 
 State& state() {
@@ -107,8 +109,22 @@ bool setSignal(const char* op, Kind kind, const std::string& name, double v) {
     return true;
 }
 
+// Outside the state's mutex: the hook may set values.
+void runReadHook(State& s, const std::string& name) {
+    std::shared_ptr<const std::function<void()>> hook;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = s.readHooks.find(name);
+        if (it == s.readHooks.end())
+            return;
+        hook = it->second;
+    }
+    (*hook)();
+}
+
 bool getSignal(const char* op, Kind kind, const std::string& name, double& v) {
     State& s = state();
+    runReadHook(s, name);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.accesses.push_back({op, name});
     if (faultOf(s, Operation::Get, name))
@@ -437,6 +453,7 @@ bool loadBoard(const Json::Value& description, std::string* error) {
     s.writes.clear();
     s.accesses.clear();
     s.faults.clear();
+    s.readHooks.clear();
     return true;
 }
 
@@ -525,6 +542,15 @@ void injectFault(Operation operation, const std::string& name, int code) {
 void clearFaults() {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().faults.clear();
+}
+
+void setReadHook(const std::string& name, std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    if (hook) {
+        state().readHooks[name] = std::make_shared<const std::function<void()>>(std::move(hook));
+    } else {
+        state().readHooks.erase(name);
+    }
 }
 
 }  // namespace sim

@@ -253,6 +253,30 @@ TEST_F(IoBoardTest, InjectedFaultsFailTheirOperationOnly) {
     EXPECT_TRUE(io.SetDOValue("D1", true));
 }
 
+TEST_F(IoBoardTest, AReadHookSetsTheValueThatReadingMeets) {
+    int reads = 0;
+    sim::setReadHook("AI1", [&] { sim::setValue(Kind::AI, "AI1", ++reads * 1.5); });
+    double a = 0.0;
+    EXPECT_TRUE(io.GetAIValue("AI1", a));
+    EXPECT_EQ(a, 1.5);
+    EXPECT_TRUE(io.GetAIValue("AI1", a));
+    EXPECT_EQ(a, 3.0);
+    // Other signals and writes do not run it.
+    EXPECT_TRUE(io.SetAOValue("A1", 2.0));
+    bool d = true;
+    EXPECT_TRUE(io.GetDOValue("D1", d));
+    EXPECT_EQ(reads, 2);
+
+    sim::setReadHook("AI1", nullptr);
+    EXPECT_TRUE(io.GetAIValue("AI1", a));
+    EXPECT_EQ(reads, 2);
+    // A new board starts without hooks.
+    sim::setReadHook("AI1", [&] { ++reads; });
+    ASSERT_TRUE(sim::loadBoard(parse(kSmallBoard)));
+    EXPECT_TRUE(io.GetAIValue("AI1", a));
+    EXPECT_EQ(reads, 2);
+}
+
 TEST_F(IoBoardTest, OutsideValuesMustFitTheirKind) {
     struct Case {
         Kind kind;

@@ -2,9 +2,12 @@
 // that must not leak into the next weld, a late gas check, and delayed closes that must spare
 // the next weld.
 
+#include <atomic>
 #include <future>
+#include <vector>
 
 #include "flow_fixture.h"
+#include "log_trigger.h"
 
 using namespace flowtest;
 using namespace std::chrono_literals;
@@ -160,16 +163,28 @@ TEST_F(FlowFaultTest, AGasCheckThatSucceedsDuringTheRampsStillLetsTheWeldReachWe
 TEST_F(FlowFaultTest, TheGasCloseOfAFinishedWeldSparesTheNextWeld) {
     settings([](laserweld::LaserWeldSettingConfig& s) { s.delay_off_time = 200; });
     weldUntilWelding();
-    control->weldState_Exit();
-    ASSERT_EQ(control->laserOff_Start(), 0);
-    ASSERT_TRUE(waitForStep(LASER_OFF_STOP_LASER_OK));
-    control->weldState_Enter();
-    const Clock::time_point second = Clock::now();
-    ASSERT_EQ(control->laserOn_Start(), 0);  // e.g. an SDK laser_on during the gas delay
-    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_GAS", 1.0, second).has_value(); }));
-    std::this_thread::sleep_for(350ms);
-    EXPECT_EQ(lastValue("DO_GAS"), 1.0);
-    EXPECT_TRUE(log.contains("laserOff_DelayStopGas skip, a new weld owns the gas"));
+    std::atomic<int> started{-1};
+    {
+        // E.g. an SDK laser_on during the gas delay: queued by the laser step that arms the
+        // gas close, it runs on the loop before that close is due.
+        OnLogLine secondWeld("STEP_UPDATE = LASER_OFF_STOP_LASER_OK", [&] {
+            control->queueInLoop([&] {
+                control->weldState_Enter();
+                started = control->laserOn_Start();
+            });
+        });
+        control->weldState_Exit();
+        ASSERT_EQ(control->laserOff_Start(), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return log.contains("laserOff_DelayStopGas skip, a new weld owns the gas"); }));
+    }
+    EXPECT_EQ(started, 0);
+    // Opened by each weld, never closed in between.
+    std::vector<double> gas;
+    for (const Out& w : writes("DO_GAS")) {
+        gas.push_back(w.value);
+    }
+    EXPECT_EQ(gas, (std::vector<double>{1.0, 1.0}));
 }
 
 TEST_F(FlowFaultTest, TheForcedStopsDelayedGasCloseSparesTheNextWeld) {

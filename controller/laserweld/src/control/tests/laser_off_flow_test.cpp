@@ -85,13 +85,15 @@ TEST_F(LaserOffTest, AdvanceModeSwitchesOffWithoutALaserDelay) {
     laserOffUntilOver();
     const std::vector<Out> off = writesAfter(start);
     const int laserOff = indexOf(off, "DO_EN", 0);
-    const int endFreq = indexOf(off, "AO_F", 1000);
     ASSERT_GE(laserOff, 0);
-    ASSERT_GE(endFreq, 0);
+    // The end values are the last frequency of 1000 before the laser goes off; the ramp-down
+    // ends on that value too, earlier.
+    const auto endFreq =
+        std::find_if(off.rbegin() + (static_cast<int>(off.size()) - laserOff), off.rend(),
+                     [](const Out& w) { return w.name == "AO_F" && w.value == 1000; });
+    ASSERT_NE(endFreq, off.rend());
     // No 300 ms at the end values: the laser goes off right after them.
-    EXPECT_LT(
-        msBetween(off[static_cast<size_t>(endFreq)].time, off[static_cast<size_t>(laserOff)].time),
-        250.0);
+    EXPECT_LT(msBetween(endFreq->time, off[static_cast<size_t>(laserOff)].time), 250.0);
 }
 
 TEST_F(LaserOffTest, AfterAnAdvanceCloseTheTailLeavesTheOutputsAlone) {
@@ -159,7 +161,8 @@ TEST_F(LaserOffTest, WireModeOneClosesTheWireAfterItsOwnDelay) {
     ASSERT_NE(endFreq, off.end());
     const Out wireOff = *firstWrite("DO_FEED", 0.0, start);
     EXPECT_GE(msBetween(endFreq->time, wireOff.time), 80.0);
-    EXPECT_TRUE(log.contains("Wire wire_stick_enable"));
+    // Logged by the wire step after it has switched the feed off.
+    EXPECT_TRUE(waitUntil([&] { return log.contains("Wire wire_stick_enable"); }));
 }
 
 TEST_F(LaserOffTest, RefusedAfterAnErrorOrWithoutRecipe) {

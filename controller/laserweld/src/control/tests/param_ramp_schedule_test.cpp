@@ -42,10 +42,12 @@ class RampScheduleTest : public ParamTest {
             p.wire_feed_enable_end = true;
         });
     }
-    // Keeps the event loop busy for `ms`; answers when that step ended.
-    Clock::time_point blockLoop(int ms) {
+    // Runs `start` on the event loop and keeps the loop busy for `ms` in the same step, so no
+    // tick runs before the slow part however late this thread is; answers when that step ended.
+    Clock::time_point startThenBlock(const std::function<void()>& start, int ms) {
         Clock::time_point ended;
         onLoop([&] {
+            start();
             std::this_thread::sleep_for(Ms(ms));
             ended = Clock::now();
         });
@@ -93,8 +95,8 @@ TEST_F(RampScheduleTest, ASlowStepDoesNotDelayTheTicksDueAfterIt) {
     for (const ScheduleCase& c : cases) {
         board::clearLog();
         const Clock::time_point start = Clock::now();
-        control->queueInLoop([this, &c] { c.start(*control); });
-        const Clock::time_point unblocked = blockLoop(kBlockMs);
+        const Clock::time_point unblocked =
+            startThenBlock([this, &c] { c.start(*control); }, kBlockMs);
         ASSERT_TRUE(waitUntil([&] { return c.ended(*control); })) << c.name;
 
         for (const Channel& ch : c.channels) {

@@ -1,10 +1,13 @@
 // The start-up checks of gas, wire and light feedback, and the wire-stick check.
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "log_trigger.h"
 #include "wire_fixture.h"
 
 namespace wiretest {
@@ -135,9 +138,11 @@ TEST_F(CheckTest, SettingBelowOneSkipsTheCheck) {
 
 // ---- laser check ----
 
-// After `reads` more readings of the light feedback, it becomes `on`.
+// The light feedback becomes `on` at the first reading at or after `at_ms` from the check's
+// start, once a reading has met the value before it: every change is seen, and a late reading
+// meets the value planned for its time.
 struct Flip {
-    int reads;
+    int at_ms;
     bool on;
 };
 
@@ -157,24 +162,40 @@ void PrintTo(const LaserRow& row, std::ostream* out) {
 
 class LaserCheckTest : public CheckTest, public ::testing::WithParamInterface<LaserRow> {
   protected:
-    // Plays the flips against the check's readings; answers when the last one happened, or
-    // nothing when none did.
-    std::optional<Clock::time_point> play(const std::vector<Flip>& flips) {
-        std::optional<Clock::time_point> last;
-        size_t base = 0;
-        for (const Flip& flip : flips) {
-            const size_t target = base + static_cast<size_t>(flip.reads);
-            waitUntil([&] { return readsOf("DI_LIGHT") >= target || ended("Laser"); });
-            if (ended("Laser")) {
-                break;
+    // Starts the check on the loop with the flips played at its readings.
+    void startWithFlips(const std::vector<Flip>& flips) {
+        board::setReadHook("DI_LIGHT", [this, flips] { onReading(flips); });
+        control->queueInLoop([this] {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_begin = Clock::now();
             }
-            last = Clock::now();
-            setInput("DI_LIGHT", flip.on);
-            // Readings counted from here on saw the new value.
-            base = readsOf("DI_LIGHT");
-        }
-        return last;
+            control->sigCheck_StartLaser();
+        });
     }
+    // From the last flip played (the start when none was) to `to`.
+    double sinceLastFlipMs(Clock::time_point to) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return msBetween(m_lastFlip ? *m_lastFlip : m_begin, to);
+    }
+
+  private:
+    void onReading(const std::vector<Flip>& flips) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        if (m_next < flips.size() && m_met && now >= m_begin + Ms(flips[m_next].at_ms)) {
+            board::setValue(board::Kind::DI, "DI_LIGHT", flips[m_next].on ? 1.0 : 0.0);
+            m_lastFlip = now;
+            ++m_next;
+        }
+        m_met = true;
+    }
+
+    std::mutex m_mutex;
+    Clock::time_point m_begin;
+    std::optional<Clock::time_point> m_lastFlip;
+    size_t m_next = 0;
+    bool m_met = false;  // a reading has met the present value
 };
 
 TEST_P(LaserCheckTest, NeedsAnUnbrokenRunInsideTheWindow) {
@@ -188,13 +209,13 @@ TEST_P(LaserCheckTest, NeedsAnUnbrokenRunInsideTheWindow) {
     Access::setStep(*control, LASER_ON_RETRY_LASER);
     board::clearLog();
 
-    Clock::time_point begin;
-    control->queueInLoop([&] {
-        begin = Clock::now();
-        control->sigCheck_StartLaser();
-    });
-    const std::optional<Clock::time_point> lastFlip = play(row.flips);
-    ASSERT_TRUE(waitUntil([&] { return ended("Laser"); }));
+    std::atomic<Clock::rep> endedAt{0};
+    {
+        OnLogLine end("Phase1/Laser/END",
+                      [&] { endedAt = Clock::now().time_since_epoch().count(); });
+        startWithFlips(row.flips);
+        ASSERT_TRUE(waitUntil([&] { return ended("Laser"); }));
+    }
     drainLoop();
 
     EXPECT_TRUE(log.contains(
@@ -207,8 +228,8 @@ TEST_P(LaserCheckTest, NeedsAnUnbrokenRunInsideTheWindow) {
     if (std::string(row.reason) == "success") {
         EXPECT_GT(run, row.check_out);
         // The run that passed began after the last flip, not before a break.
-        const double sinceFlip = lastFlip ? msBetween(begin, *lastFlip) : 0.0;
-        EXPECT_GE(static_cast<double>(elapsed), sinceFlip + row.check_out - 2.0);
+        EXPECT_LE(static_cast<double>(run),
+                  sinceLastFlipMs(Clock::time_point(Clock::duration(endedAt.load()))) + 1.0);
         EXPECT_TRUE(userlog::reports().empty());
         EXPECT_EQ(Access::step(*control), LASER_ON_RETRY_LASER);
         return;
@@ -222,16 +243,23 @@ TEST_P(LaserCheckTest, NeedsAnUnbrokenRunInsideTheWindow) {
     EXPECT_NE(control->step_Trace().find("LASER_ERROR"), std::string::npos);
 }
 
+// The light of the last row goes off again when its window ends: a late reading then meets
+// the light off rather than a run that reaches past the window.
 INSTANTIATE_TEST_SUITE_P(
     Window, LaserCheckTest,
     ::testing::Values(
         LaserRow{"OnFromTheStart", 300, 40, true, {}, "success", 300},
-        LaserRow{"OnAfterAWhile", 400, 40, false, {{4, true}}, "success", 400},
+        LaserRow{"OnAfterAWhile", 400, 40, false, {{20, true}}, "success", 400},
         LaserRow{"NeverOn", 60, 20, false, {}, "timeout", 60},
         LaserRow{"WindowWidensToTheCheckOut", 30, 80, false, {}, "timeout", 80},
-        LaserRow{"BreakRestartsTheRun", 400, 60, true, {{4, false}, {1, true}}, "success", 400},
-        LaserRow{
-            "BreakLeavesTooLittleWindow", 150, 130, true, {{6, false}, {4, true}}, "timeout", 150}),
+        LaserRow{"BreakRestartsTheRun", 400, 60, true, {{20, false}, {25, true}}, "success", 400},
+        LaserRow{"BreakLeavesTooLittleWindow",
+                 150,
+                 130,
+                 true,
+                 {{30, false}, {50, true}, {150, false}},
+                 "timeout",
+                 150}),
     [](const ::testing::TestParamInfo<LaserRow>& info) { return std::string(info.param.name); });
 
 TEST_F(CheckTest, LaserCheckOffWhenASettingIsBelowOne) {

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "log_trigger.h"
 #include "wire_fixture.h"
 
 namespace wiretest {
@@ -105,8 +106,13 @@ TEST_P(TimedWireTest, OutputThatWillNotSwitchOnPausesTheProgram) {
 }
 
 TEST_P(TimedWireTest, OutputThatWillNotSwitchOffPausesInsteadOfWaking) {
-    EXPECT_EQ(command(10, 30), 1);
-    board::injectFault(board::Operation::Set, GetParam().output);
+    {
+        // Logged once the output is on, before the stop step is armed.
+        OnLogLine fault("iTime = 30,", [output = GetParam().output] {
+            board::injectFault(board::Operation::Set, output);
+        });
+        EXPECT_EQ(command(10, 30), 1);
+    }
     ASSERT_TRUE(task::waitForCalls(task::Op::PauseRunAndWaitIdle, 1, Ms(5000)));
     EXPECT_TRUE(reported(GetParam().id, GetParam().key, "IO"));
     EXPECT_EQ(task::count(task::Op::AlarmTLTask), 0u);

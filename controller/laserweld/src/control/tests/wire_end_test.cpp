@@ -2,12 +2,11 @@
 // fill feed and the stick check that follow it.
 
 #include <future>
-#include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "log_trigger.h"
 #include "wire_fixture.h"
 
 namespace wiretest {
@@ -339,6 +338,7 @@ TEST_F(WireTest, RetractThatWillNotEndStopsBeforeTheFill) {
 struct PauseRow {
     const char* name;
     const char* output;  // running when the pause comes
+    const char* start;   // logged by the step that switches it on
     const char* line;    // what the end step logs
 };
 
@@ -357,10 +357,15 @@ TEST_P(WireEndPauseTest, EndStepSwitchesTheRunningOutputOff) {
         p.fill_delay_time_end = 0;
         p.fill_wire_time_end = 150;
     });
-    control->wireEnd_AdvanceClose(0, 0);
-    ASSERT_TRUE(waitForWrite(row.output, 1.0));
-    Access::pause(*control) = true;
-    ASSERT_TRUE(waitForLog(row.line));
+    {
+        // The pause comes on the loop right after the step that switched the output on and
+        // armed its end step, so it always finds that end step pending.
+        OnLogLine pause(row.start, [this] {
+            control->queueInLoop([this] { Access::pause(*control) = true; });
+        });
+        onLoop([this] { control->wireEnd_AdvanceClose(0, 0); });
+        ASSERT_TRUE(waitForLog(row.line));
+    }
     drainLoop();
     const std::vector<Out> list = writes();
     const int off = indexOf(list, row.output, 0.0, indexOf(list, row.output, 1.0));
@@ -375,9 +380,10 @@ TEST_P(WireEndPauseTest, EndStepSwitchesTheRunningOutputOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pause, WireEndPauseTest,
-    ::testing::Values(PauseRow{"Retract", "DO_RETRACT",
+    ::testing::Values(PauseRow{"Retract", "DO_RETRACT", "wireFeed_Backward Start speed",
                                "wireDelay_Feedback retract done skip tail, motion paused"},
-                      PauseRow{"Fill", "DO_FEED", "WireFillFeed finish skip, motion paused"}),
+                      PauseRow{"Fill", "DO_FEED", "WireFillFeed Start speed",
+                               "WireFillFeed finish skip, motion paused"}),
     [](const ::testing::TestParamInfo<PauseRow>& info) { return std::string(info.param.name); });
 
 TEST_F(WireTest, RetractDoesNotStartWhilePaused) {
@@ -386,46 +392,6 @@ TEST_F(WireTest, RetractDoesNotStartWhilePaused) {
     EXPECT_TRUE(log.contains("wireDelay_Feedback skip, motion paused"));
     EXPECT_TRUE(board::writes().empty());
 }
-
-// Sets the pause flag from within the first log line that contains `text`: a pause that lands
-// between two actions of one step. The log may still run a sink it has just replaced on another
-// thread, so the sink's state is shared with it rather than kept on the test's stack.
-class PauseOnLine {
-  public:
-    PauseOnLine(std::atomic<bool>& pause, std::string text)
-        : m_state(std::make_shared<State>(pause, std::move(text))) {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->previous = g3::setSink(
-            [state = m_state](int level, const std::string& line) { state->onLine(level, line); });
-    }
-    ~PauseOnLine() {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        g3::setSink(std::move(m_state->previous));
-    }
-    PauseOnLine(const PauseOnLine&) = delete;
-    PauseOnLine& operator=(const PauseOnLine&) = delete;
-
-  private:
-    struct State {
-        State(std::atomic<bool>& p, std::string t) : pause(p), text(std::move(t)) {}
-        void onLine(int level, const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (previous) {
-                previous(level, line);
-            }
-            if (!fired && line.find(text) != std::string::npos) {
-                fired = true;
-                pause = true;
-            }
-        }
-        std::atomic<bool>& pause;
-        const std::string text;
-        std::mutex mutex;
-        g3::Sink previous;
-        bool fired = false;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 struct RaceRow {
     const char* name;
@@ -450,7 +416,7 @@ TEST_P(WireEndRaceTest, OutputSwitchedOnAsThePauseComesIsSwitchedOffAtOnce) {
         p.fill_wire_time_end = 3000;
     });
     {
-        PauseOnLine pause(Access::pause(*control), row.line);
+        OnLogLine pause(row.line, [this] { Access::pause(*control) = true; });
         if (row.fill) {
             control->wireDelay_FillFeed("LsData1", false);
             ASSERT_TRUE(waitForWrite(row.output, 1.0));

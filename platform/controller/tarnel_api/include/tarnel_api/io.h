@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,11 @@ std::optional<double> registerValue(const std::string& name, int index);
 // (REG_FAULT for 0).
 void injectFault(Operation operation, const std::string& name, int code = REG_FAULT);
 void clearFaults();
+
+// Runs `hook` on the reading thread each time a Get..Value reads the signal `name`, before the
+// value is taken: the hook may change it with setValue, so that a reader meets a value at a
+// given reading. An empty hook removes it; loadBoard removes every hook.
+void setReadHook(const std::string& name, std::function<void()> hook);
 
 }  // namespace sim
 }  // namespace tarnel_api::io
