@@ -2,127 +2,32 @@
 // what the pages show and save is what the controller holds, the physical buttons switch the
 // board's outputs, and a link that goes down and comes back leaves the pages working.
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 
-#include <memory>
-
-#include "controller_probe.h"
 #include "kemra/modulemanager.h"
-#include "kemrax/corvane.h"
-#include "lumvex.h"
-#include "odrel/centerwidget.h"
-#include "odrel/modulehost.h"
-#include "odrel/shell.h"
-#include "pendant_test_app.h"
-#include "sim_controller.h"
-#include "tarnel/controllerlink.h"
-#include "tarnel/managerhelper.h"
+#include "pendant_e2e_fixture.h"
 #include "tarnel/physicalbutton.h"
 
 namespace {
 
-constexpr int kStartMs = 60000;
-
-// Runs the event loop until `done`; false at the (generous) limit.
-template <typename Done>
-bool waitFor(Done done, int limitMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using e2e::PendantEndToEnd;
+using e2e::waitFor;
 
 bool messageShown(const QString& text) {
-    for (const auto& log : tarnel::ManagerHelper::instance()->thrownLogs()) {
-        if (log.text == text) {
-            return true;
-        }
-    }
-    return false;
+    return e2e::shownSince(0, text);
 }
 
-class PendantEndToEnd : public ::testing::Test {
+class PendantShell : public PendantEndToEnd {
   protected:
-    void SetUp() override {
-        pendant_test::application();
-        QString error;
-        ASSERT_TRUE(m_sim.start(kStartMs, error)) << error.toStdString();
-        m_link.open(m_sim.endpoint());
-        ASSERT_TRUE(waitFor([this] { return m_link.isUp(); }));
-        venkit::registerLumvara();
-        m_host = std::make_unique<odrel::ModuleHost>();
-        ASSERT_NE(m_host->load(QStringLiteral("Lumvara")), nullptr);
-        m_window = instantiatedCenterWidget();
-        m_window->resize(1024, 700);
-        m_window->show();
-        m_probe = std::make_unique<ControllerProbe>(m_sim.endpoint());
-        m_settings = settingPage();
-        ASSERT_NE(m_settings, nullptr);
-    }
-
-    void TearDown() override {
-        m_host.reset();
-        m_link.close();
-        odrel::resetShell();
-        tarnel::resetPhysicalButtons();
-        tarnel::ManagerHelper::instance()->reset();
-        corvane()->reset();
-        kemra::m()->reset();
-    }
-
-    QWidget* settingPage() const {
-        for (QWidget* widget : m_window->findChildren<QWidget*>()) {
-            if (QLatin1String(widget->metaObject()->className()) == "WeldSettingPage") {
-                return widget;
-            }
-        }
-        return nullptr;
-    }
-
-    template <typename T>
-    T* control(const char* name) const {
-        return m_settings->findChild<T*>(QString::fromLatin1(name));
-    }
-
     QJsonObject controllerSettings() {
-        return m_probe->ask(QStringLiteral("get"), {{"key", "weld_setting_config"}})
-            .value_or(QJsonValue())
-            .toObject();
+        return controllerData(QStringLiteral("weld_setting_config"));
     }
-
-    QJsonObject settingsFile() const {
-        QFile file(m_sim.dataFolder() + "/laser_weld_data/weld_setting_config.json");
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
-                                              : QJsonObject();
-    }
-
-    void clickMainSwitch() {
-        QWidget* main = control<QWidget>("pushButton_main_enable");
-        ASSERT_NE(main, nullptr);
-        QTest::mouseClick(main, Qt::LeftButton);
-    }
-
-    SimController m_sim;
-    tarnel::ControllerLink m_link;
-    std::unique_ptr<odrel::ModuleHost> m_host;
-    QWidget* m_window = nullptr;
-    QWidget* m_settings = nullptr;
-    std::unique_ptr<ControllerProbe> m_probe;
+    QJsonObject settingsFile() const { return fileData(QStringLiteral("weld_setting_config")); }
 };
 
-TEST_F(PendantEndToEnd, SettingPageShowsSavesAndSwitchesWhatTheControllerHolds) {
+TEST_F(PendantShell, SettingPageShowsSavesAndSwitchesWhatTheControllerHolds) {
     QSpinBox* power = control<QSpinBox>("spinBox_laser_power");
     ASSERT_NE(power, nullptr);
     const QJsonObject before = controllerSettings();
@@ -147,7 +52,7 @@ TEST_F(PendantEndToEnd, SettingPageShowsSavesAndSwitchesWhatTheControllerHolds) 
     EXPECT_FALSE(settingsFile().value("laser_main_enable").toBool(true));
 }
 
-TEST_F(PendantEndToEnd, PhysicalButtonsSwitchTheBoardOutputs) {
+TEST_F(PendantShell, PhysicalButtonsSwitchTheBoardOutputs) {
     // The outputs of the example setup: manual feed, manual retract, gas and red light.
     const struct {
         const char* button;
@@ -170,7 +75,7 @@ TEST_F(PendantEndToEnd, PhysicalButtonsSwitchTheBoardOutputs) {
     }
 }
 
-TEST_F(PendantEndToEnd, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
+TEST_F(PendantShell, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
     QPushButton* cancel = control<QPushButton>("pushButton_cancel");
     ASSERT_NE(cancel, nullptr);
     // The settings (and their Cancel) are unlocked while the main switch is off.
@@ -185,7 +90,7 @@ TEST_F(PendantEndToEnd, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
     EXPECT_TRUE(messageShown("Cancel failed. No response from controller."));
 
     QString error;
-    ASSERT_TRUE(m_sim.start(kStartMs, error)) << error.toStdString();
+    ASSERT_TRUE(m_sim.start(e2e::kStartMs, error)) << error.toStdString();
     ASSERT_TRUE(waitFor([this] { return m_link.isUp(); }));
     cancel->click();
     EXPECT_TRUE(messageShown("Cancel successful"));
