@@ -15,10 +15,17 @@
 #include "tarnel/managerhelper.h"
 #include "tarnel/physicalbutton.h"
 
+// The plugin's icons and translations, linked in here rather than loaded with its library.
+static void initPluginResources() {
+    Q_INIT_RESOURCE(lumvex_asset);
+    Q_INIT_RESOURCE(lumvex_translation);
+}
+
 namespace e2e {
 
 void PendantEndToEnd::SetUp() {
     pendant_test::application();
+    initPluginResources();
     QString error;
     ASSERT_TRUE(m_sim.start(kStartMs, error)) << error.toStdString();
     m_link.open(m_sim.endpoint());

@@ -3,11 +3,16 @@
 // board's outputs, and a link that goes down and comes back leaves the pages working.
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include "kemra/modulemanager.h"
+#include "odrel/shell.h"
+#include "odrel/statusbar.h"
 #include "pendant_e2e_fixture.h"
+#include "showstatusbar.h"
 #include "tarnel/physicalbutton.h"
 
 namespace {
@@ -25,6 +30,18 @@ class PendantShell : public PendantEndToEnd {
         return controllerData(QStringLiteral("weld_setting_config"));
     }
     QJsonObject settingsFile() const { return fileData(QStringLiteral("weld_setting_config")); }
+
+    // The status-bar indicator shows the virtual-welding icon (else the real-welding one).
+    static bool showsVirtual() {
+        const auto* indicator =
+            qobject_cast<ShowStatusBar*>(instantiatedStatusBar()->item("venkit.Lumvara.1"));
+        const QImage shown =
+            indicator ? indicator->findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).toImage()
+                      : QImage();
+        return shown == QPixmap(":/png/LaserSwitchSimu.png")
+                            .scaledToHeight(25, Qt::SmoothTransformation)
+                            .toImage();
+    }
 };
 
 TEST_F(PendantShell, SettingPageShowsSavesAndSwitchesWhatTheControllerHolds) {
@@ -73,6 +90,27 @@ TEST_F(PendantShell, PhysicalButtonsSwitchTheBoardOutputs) {
             EXPECT_TRUE(m_probe->waitForWrite(c.output, 0.0));
         }
     }
+}
+
+// The indicator follows the controller: an SDK client switching virtual welding, and a
+// program run in virtual welding, which ends in real welding again.
+TEST_F(PendantShell, IndicatorFollowsTheControllersWorkMode) {
+    ASSERT_FALSE(QPixmap(":/png/LaserSwitchSimu.png").isNull());
+    ASSERT_FALSE(showsVirtual());
+    for (const bool on : {true, false}) {
+        ASSERT_TRUE(
+            m_probe->ask("call", {{"name", "Lumvara.set_virtual_welding"}, {"payload", on}}));
+        EXPECT_TRUE(waitFor([on] { return showsVirtual() == on; })) << on;
+    }
+
+    ASSERT_TRUE(m_probe->ask("run", {{"program", QStringLiteral(LUMVARA_EXAMPLES "/spot_weld.mod")},
+                                     {"virtual", true}}));
+    EXPECT_TRUE(waitFor([] { return showsVirtual(); }));
+    EXPECT_TRUE(m_probe->waitForEvent([](const QJsonObject& event) {
+        return event.value("event").toString() == "run" &&
+               event.value("state").toString() == "ended";
+    }));
+    EXPECT_TRUE(waitFor([] { return !showsVirtual(); }));
 }
 
 TEST_F(PendantShell, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
