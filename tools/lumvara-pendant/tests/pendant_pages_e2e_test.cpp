@@ -135,6 +135,14 @@ TEST_F(PendantPages, IoPageShowsAndSavesTheControllersAssignment) {
     redLight->setCurrentIndex(redLight->findText(QStringLiteral("DO_8")));
     QTest::mouseClick(wireFeed, Qt::LeftButton);
     ASSERT_FALSE(wireFeed->getIsEnabled());
+    // The power output on element 4 (index 3) of a float register.
+    child<QComboBox>(page, "comboBox_power_type")->setCurrentText(QStringLiteral("REG"));
+    auto* powerPort = child<QComboBox>(page, "comboBox_power_port");
+    auto* powerBias = child<QComboBox>(page, "comboBox_power_bias");
+    ASSERT_GE(powerPort->findText(QStringLiteral("R_LASER")), 0);
+    powerPort->setCurrentIndex(powerPort->findText(QStringLiteral("R_LASER")));
+    ASSERT_GE(powerBias->findText(QStringLiteral("4")), 0);
+    powerBias->setCurrentIndex(powerBias->findText(QStringLiteral("4")));
     const int mark = messageCount();
     child<QPushButton>(page, "pushButton_Save")->click();
     EXPECT_TRUE(shownSince(mark, kSaved));
@@ -142,9 +150,15 @@ TEST_F(PendantPages, IoPageShowsAndSavesTheControllersAssignment) {
     QJsonObject expected = stored;
     expected.insert(QStringLiteral("red_light_port"), QStringLiteral("DO_8"));
     expected.insert(QStringLiteral("wire_feed_enabled"), false);
+    expected.insert(QStringLiteral("power_type"), 2);
+    expected.insert(QStringLiteral("power_port"), QStringLiteral("R_LASER"));
+    expected.insert(QStringLiteral("power_bias"), 3);
     EXPECT_EQ(controllerData(kIoConfig), expected);
     EXPECT_EQ(fileData(kIoConfig), expected);
-    EXPECT_EQ(redLight->currentText(), QStringLiteral("DO_8")) << "reloaded after the save";
+    // Reloaded from the controller after the save.
+    EXPECT_EQ(redLight->currentText(), QStringLiteral("DO_8"));
+    EXPECT_EQ(powerPort->currentText(), QStringLiteral("R_LASER"));
+    EXPECT_EQ(powerBias->currentText(), QStringLiteral("4"));
 }
 
 TEST_F(PendantPages, CurvePageShowsAndSavesEachCurve) {
@@ -235,6 +249,20 @@ TEST_F(PendantPages, WeldDataPageShowsAndSavesAProcessDataSet) {
     expected.insert(QStringLiteral("LsData1"), set);
     EXPECT_EQ(controllerData(kSets), expected);
     EXPECT_EQ(fileData(kSets), expected);
+
+    // A set the controller does not hold opens with the new-set values, which it accepts.
+    ASSERT_FALSE(expected.contains(QStringLiteral("LsData5")));
+    child<QPushButton>(page, "pushButton_back")->click();
+    ASSERT_EQ(openWeldData(0, 4), page);
+    EXPECT_EQ(child<QSpinBox>(page, "doubleSpinBox_welding_speed_3")->value(), 20);
+    const int newMark = messageCount();
+    child<QPushButton>(page, "pushButton_save")->click();
+    EXPECT_TRUE(shownSince(newMark, kSaved));
+    const QJsonObject created = controllerData(kSets).value(QStringLiteral("LsData5")).toObject();
+    EXPECT_EQ(created.value(QStringLiteral("LsDataID")).toString(), QStringLiteral("LsData5"));
+    EXPECT_EQ(created.value(QStringLiteral("welding_speed")).toInt(), 20);
+    EXPECT_EQ(created.size(), set.size()) << "every key of a set";
+    EXPECT_EQ(fileData(kSets).value(QStringLiteral("LsData5")).toObject(), created);
 }
 
 TEST_F(PendantPages, SpeedMatchingEditorShowsAndSavesATable) {
