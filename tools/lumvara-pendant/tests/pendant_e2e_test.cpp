@@ -92,11 +92,18 @@ TEST_F(PendantShell, PhysicalButtonsSwitchTheBoardOutputs) {
     }
 }
 
-// The indicator follows the controller: an SDK client switching virtual welding, and a
-// program run in virtual welding, which ends in real welding again.
+// The indicator follows the controller: the work-mode button, an SDK client switching virtual
+// welding, and a program run in virtual welding, which ends in real welding again.
 TEST_F(PendantShell, IndicatorFollowsTheControllersWorkMode) {
+    const QJsonObject status{{"key", "laser_weld_data.virtual_welding_status"}};
     ASSERT_FALSE(QPixmap(":/png/LaserSwitchSimu.png").isNull());
     ASSERT_FALSE(showsVirtual());
+    for (const bool on : {true, false}) {
+        ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Work mode", true));
+        ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Work mode", false));
+        EXPECT_EQ(m_probe->ask("get", status), QJsonValue(on));
+        EXPECT_EQ(showsVirtual(), on);
+    }
     for (const bool on : {true, false}) {
         ASSERT_TRUE(
             m_probe->ask("call", {{"name", "Lumvara.set_virtual_welding"}, {"payload", on}}));

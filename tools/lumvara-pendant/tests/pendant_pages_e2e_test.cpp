@@ -313,6 +313,63 @@ TEST_F(PendantPages, SpeedMatchingEditorShowsAndSavesATable) {
     EXPECT_EQ(fileData(kTables), expected);
 }
 
+// Cancel throws the edits away and shows the controller's values again.
+TEST_F(PendantPages, CancelShowsWhatTheControllerHoldsAgain) {
+    const struct {
+        const char* what;
+        QString key;
+        std::function<void()> editAndCancel;
+        std::function<bool()> showsStored;
+    } cases[] = {
+        {"weld setup", QStringLiteral("weld_setting_config"),
+         [this] {
+             control<QSpinBox>("spinBox_laser_power")->setValue(1234);
+             control<QPushButton>("pushButton_cancel")->click();
+         },
+         [this] {
+             return control<QSpinBox>("spinBox_laser_power")->value() ==
+                    controllerData(QStringLiteral("weld_setting_config"))
+                        .value(QStringLiteral("laser_power"))
+                        .toInt();
+         }},
+        {"weld IO", kIoConfig,
+         [this] {
+             QWidget* page = openPage(QStringLiteral("Weld I/O"), "WeldioPage");
+             ASSERT_NE(page, nullptr);
+             auto* redLight = child<QComboBox>(page, "comboBox_red_light_port");
+             redLight->setCurrentIndex(redLight->findText(QStringLiteral("DO_8")));
+             child<QPushButton>(page, "pushButton_Cancel")->click();
+         },
+         [this] {
+             return child<QComboBox>(pageOf("WeldioPage"), "comboBox_red_light_port")
+                        ->currentText() ==
+                    controllerData(kIoConfig).value("red_light_port").toString();
+         }},
+        {"curve", kCurves,
+         [this] {
+             QWidget* page = openPage(QStringLiteral("Char. Curve"), "CharacteristicsCurvePage");
+             ASSERT_NE(page, nullptr);
+             enterNodes(page, kCurveTabs[0],
+                        {QJsonArray{1, 1}, QJsonArray{2, 2}, QJsonArray{3, 3}});
+             child<QPushButton>(page, "pushButton_cancel")->click();
+         },
+         [this] {
+             return nodesOf(child<QTableWidget>(pageOf("CharacteristicsCurvePage"),
+                                                kCurveTabs[0].table)) ==
+                    controllerData(kCurves).value(kCurveTabs[0].dataKey).toArray();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray file = fileBytes(c.key);
+        const int mark = messageCount();
+        c.editAndCancel();
+        EXPECT_TRUE(shownSince(mark, QStringLiteral("Cancel successful")));
+        EXPECT_TRUE(c.showsStored());
+        EXPECT_EQ(fileBytes(c.key), file);
+    }
+}
+
 // Refused by the controller (a register that cannot drive an analogue output) or by the page's
 // own check before anything is sent: the operator is told, and nothing changes.
 TEST_F(PendantPages, RefusedSavesLeaveTheControllersFileAsItWas) {
