@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <utility>
+
 #include "kemra/modulemanager.h"
 #include "odrel/shell.h"
 #include "odrel/statusbar.h"
@@ -90,6 +92,28 @@ TEST_F(PendantShell, PhysicalButtonsSwitchTheBoardOutputs) {
             EXPECT_TRUE(m_probe->waitForWrite(c.output, 0.0));
         }
     }
+}
+
+// The operator level comes from the controller: below 3 the pages are shown disabled and the
+// buttons send nothing.
+TEST_F(PendantShell, OperatorLevelFromTheControllerLocksPagesAndButtons) {
+    ASSERT_TRUE(m_probe->ask("robot", {{"robot", QJsonObject{{"level", 2}}}}));
+    ASSERT_TRUE(waitFor([] { return kemra::m("tarnel.r.level")->getInt() == 2; }));
+    for (const auto& [nav, page] :
+         {std::pair{"Weld I/O", "WeldioPage"}, std::pair{"Char. Curve", "CharacteristicsCurvePage"},
+          std::pair{"Weld Data", "WeldParameterPage"},
+          std::pair{"Weld Setup", "WeldSettingPage"}}) {
+        QWidget* shown = openPage(QString::fromLatin1(nav), page);
+        ASSERT_NE(shown, nullptr) << page;
+        EXPECT_FALSE(shown->isEnabled()) << page;
+    }
+    const int mark = e2e::messageCount();
+    ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Wiring", true));
+    EXPECT_TRUE(e2e::shownSince(mark, "Insufficient user permissions!"));
+    const auto values = m_probe->ask("request", {{"command", "io_signal.get_signal_value"}});
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->toObject().value("signal_value").toObject().value("DO_6"), QJsonValue(false));
+    ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Wiring", false));
 }
 
 // The indicator follows the controller: the work-mode button, an SDK client switching virtual
