@@ -211,42 +211,26 @@ TEST_F(SyncWithRsyncDaemon, RefusedTransfersChangeNothingOnEitherSide) {
     writeFile(local("one.json"), "{\"one\": 1}\n");
     const QString outside = path(QStringLiteral("pendant/elsewhere"));
     writeFile(outside + "/weld_io_config.json", "{\"red_light_port\": \"DO_1\"}\n");
-    const std::function<bool()> transfers[] = {
-        [&] { return SyncTool::instance()->pullFile(kModule, local("config"), true, true); },
-        [&] { return SyncTool::instance()->pushFile(local("config"), kModule, true); },
-        [&] {
-            return SyncTool::instance()->pushOneFile(local("one.json"), kModule + "/one.json",
-                                                     true);
-        },
-    };
+    const QString wrong = QStringLiteral("000000");
     const struct {
         const char* what;
-        std::function<void()> arrange;
+        QString password;
         std::function<bool()> transfer;
     } cases[] = {
-        {"pull with a wrong password",
-         [] {
-             tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"),
-                                            QStringLiteral("000000"));
-         },
-         transfers[0]},
-        {"push with a wrong password",
-         [] {
-             tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"),
-                                            QStringLiteral("000000"));
-         },
-         transfers[1]},
-        {"push one with a wrong password",
-         [] {
-             tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"),
-                                            QStringLiteral("000000"));
-         },
-         transfers[2]},
-        {"pull into a folder outside the plugin's", [] {},
+        {"pull with a wrong password", wrong,
+         [&] { return SyncTool::instance()->pullFile(kModule, local("config"), true, true); }},
+        {"push with a wrong password", wrong,
+         [&] { return SyncTool::instance()->pushFile(local("config"), kModule, true); }},
+        {"push one with a wrong password", wrong,
+         [&] {
+             return SyncTool::instance()->pushOneFile(local("one.json"), kModule + "/one.json",
+                                                      true);
+         }},
+        {"pull into a folder outside the plugin's", kPassword,
          [&] { return SyncTool::instance()->pullFile(kModule, outside, false, true); }},
-        {"push of a folder outside the plugin's", [] {},
+        {"push of a folder outside the plugin's", kPassword,
          [&] { return SyncTool::instance()->pushFile(outside, kModule, true); }},
-        {"push of a file outside the plugin's", [] {},
+        {"push of a file outside the plugin's", kPassword,
          [&] {
              return SyncTool::instance()->pushOneFile(outside + "/weld_io_config.json",
                                                       kModule + "/weld_io_config.json", true);
@@ -254,10 +238,9 @@ TEST_F(SyncWithRsyncDaemon, RefusedTransfersChangeNothingOnEitherSide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"), kPassword);
+        tarnel::SettingManager::setStr(QStringLiteral("venkit.rsync.password"), c.password);
         tarnel::ManagerHelper::instance()->reset();
         tarnel::ManagerHelper::instance()->controllerManager()->setConnected(true);
-        c.arrange();
         const Tree controller = treeOf(moduleDir());
         const Tree pendant = treeOf(path(QStringLiteral("pendant")));
         EXPECT_FALSE(c.transfer());
