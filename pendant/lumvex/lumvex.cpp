@@ -1,6 +1,8 @@
 #include "lumvex.h"
 
 #include <QJsonValue>
+#include <QPointer>
+#include <QVariant>
 
 #include "lumvexpage.h"
 #include "page/pagelog.h"
@@ -13,6 +15,16 @@ namespace venkit {
 namespace {
 
 const char* const kPluginName = "Lumvara";
+const char* const kVirtualWeldingStatus = "laser_weld_data.virtual_welding_status";
+
+// Only a JSON true means virtual welding.
+void showWorkMode(ShowStatusBar* indicator, const QJsonValue& status) {
+    if (status.toBool(false)) {
+        indicator->SetVirtualWelding();
+    } else {
+        indicator->SetRealWelding();
+    }
+}
 
 void runAll() {
     registerLumvara();
@@ -38,7 +50,14 @@ Lumvara::Lumvara(QObject* parent) : PluginBase(parent) {
     setPluginLabel(tr("Laser Welding"));
 }
 
-Lumvara::~Lumvara() = default;
+// The watch's callback must not outlive the plugin.
+Lumvara::~Lumvara() {
+    if (watchingWorkMode) {
+        venKitInterface().disconnectCorvaneData(QString::fromLatin1(kPluginName),
+                                                QString::fromLatin1(kVirtualWeldingStatus),
+                                                QString());
+    }
+}
 
 void Lumvara::init() {
     pagelog::info() << "Lumvara::iniUi()";
@@ -63,18 +82,33 @@ void Lumvara::render() {
     page->initStyle();
     connect(&venKitInterface(), &InterfaceManager::sigNetworkConnect, this,
             [this] { refreshWorkMode(); });
+    watchWorkMode();
+    // A controller linked before the plugin was loaded sends no connect signal.
+    refreshWorkMode();
 }
 
 void Lumvara::idle() {}
 
 void Lumvara::refreshWorkMode() {
-    const QJsonValue status =
-        venKitInterface().getCorvaneData(QStringLiteral("laser_weld_data.virtual_welding_status"));
-    if (status.toBool(false)) {
-        statusBar->SetVirtualWelding();
-    } else {
-        statusBar->SetRealWelding();
+    showWorkMode(statusBar,
+                 venKitInterface().getCorvaneData(QString::fromLatin1(kVirtualWeldingStatus)));
+}
+
+// The indicator follows the controller's status as it changes (a program run in virtual
+// welding, another pendant or an SDK client switching it), not only at connection.
+void Lumvara::watchWorkMode() {
+    if (watchingWorkMode) {
+        return;
     }
+    const QPointer<ShowStatusBar> indicator = statusBar;
+    watchingWorkMode = venKitInterface().connectCorvaneData(
+        QString::fromLatin1(kPluginName), QString::fromLatin1(kVirtualWeldingStatus),
+        [indicator](const QVariant& value) {
+            if (indicator) {
+                showWorkMode(indicator, QJsonValue::fromVariant(value));
+            }
+        },
+        QString::fromLatin1(kPluginName));
 }
 
 }  // namespace venkit

@@ -35,6 +35,7 @@ class Q_DECL_EXPORT Lumvara : public PluginBase {
     void idle() override;
 
     void refreshWorkMode();
+    void watchWorkMode();
     // Button handlers; the pendant calls them with true on press and false on release.
     void onWorkMode(bool pressed);
     void onWiring(bool pressed);
@@ -47,6 +48,7 @@ class Q_DECL_EXPORT Lumvara : public PluginBase {
 
     LaserWeldPage* page = nullptr;
     ShowStatusBar* statusBar = nullptr;
+    bool watchingWorkMode = false;
 };
 
 }  // namespace venkit

@@ -75,13 +75,19 @@ QStringList pullArguments(const QString& remoteModule, const QString& localDir) 
             asOperand(localDir)};
 }
 
+// The folder's content, as a pull fills it: without the trailing slash rsync would put the
+// folder itself inside the module, and --delete would mirror nothing.
+QString contentOf(const QString& localDir) {
+    return localDir.endsWith(QLatin1Char('/')) ? localDir : localDir + QLatin1Char('/');
+}
+
 QStringList pushArguments(const QString& localDir, const QString& remoteModule) {
     return {QStringLiteral("-rtvz"),
             QStringLiteral("--timeout=10"),
             QStringLiteral("--contimeout=10"),
             QStringLiteral("--delete"),
             QStringLiteral("--progress"),
-            asOperand(localDir),
+            asOperand(contentOf(localDir)),
             QStringLiteral("tarnel@%1::%2/").arg(controllerAddress(), remoteModule)};
 }
 

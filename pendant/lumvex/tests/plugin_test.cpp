@@ -143,10 +143,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LumvaraPluginTest, IndicatorStartsRealUntilTheControllerIsRead) {
-    setServiceData("laser_weld_data.virtual_welding_status", QJsonValue(true));
     EXPECT_FALSE(showsVirtual());
+    setServiceData("laser_weld_data.virtual_welding_status", QJsonValue(true));
+    EXPECT_TRUE(showsVirtual());
     emit venkit::venKitInterface().sigNetworkConnect();
     EXPECT_TRUE(showsVirtual());
+}
+
+// The status is watched: each change the controller publishes shows at once, without a
+// reconnection; only a JSON true means virtual welding.
+TEST_F(LumvaraPluginTest, IndicatorFollowsTheWatchedStatusUntilUnloaded) {
+    const QString key = QStringLiteral("laser_weld_data.virtual_welding_status");
+    EXPECT_TRUE(corvane()->isWatched(key));
+    const struct {
+        QJsonValue status;
+        bool shownVirtual;
+    } changes[] = {{QJsonValue(true), true}, {QJsonValue(false), false}, {QJsonValue(true), true},
+                   {QJsonValue(1), false},   {QJsonValue(true), true},   {QJsonValue(), false}};
+    for (const auto& change : changes) {
+        setServiceData(key, change.status);
+        EXPECT_EQ(showsVirtual(), change.shownVirtual);
+    }
+    host->unload(QStringLiteral("Lumvara"));
+    EXPECT_FALSE(corvane()->isWatched(key));
+    setServiceData(key, QJsonValue(true));  // reaches no destroyed plugin
 }
 
 }  // namespace

@@ -52,11 +52,14 @@ std::optional<QJsonValue> ControllerProbe::ask(const QString& op, QJsonObject fi
 }
 
 bool ControllerProbe::waitForWrite(const QString& signal, double value) {
-    auto matches = [&](const QJsonObject& event) {
+    return waitForEvent([&](const QJsonObject& event) {
         return event.value(QStringLiteral("event")).toString() == QLatin1String("io") &&
                event.value(QStringLiteral("signal")).toString() == signal &&
                event.value(QStringLiteral("value")).toDouble() == value;
-    };
+    });
+}
+
+bool ControllerProbe::waitForEvent(const std::function<bool(const QJsonObject&)>& matches) {
     while (!m_events.isEmpty()) {
         const QJsonObject event = m_events.takeFirst();
         if (matches(event)) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class ControllerProbe {
@@ -18,6 +19,8 @@ class ControllerProbe {
     std::optional<QJsonValue> ask(const QString& op, QJsonObject fields = {});
     // Waits for an "io" event that writes `value` to `signal`; false at the limit.
     bool waitForWrite(const QString& signal, double value);
+    // Waits for an event that `matches` (those already received first); false at the limit.
+    bool waitForEvent(const std::function<bool(const QJsonObject&)>& matches);
 
   private:
     bool readLine(QJsonObject& message);

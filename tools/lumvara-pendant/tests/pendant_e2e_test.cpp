@@ -2,127 +2,51 @@
 // what the pages show and save is what the controller holds, the physical buttons switch the
 // board's outputs, and a link that goes down and comes back leaves the pages working.
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 
-#include <memory>
+#include <utility>
 
-#include "controller_probe.h"
 #include "kemra/modulemanager.h"
-#include "kemrax/corvane.h"
-#include "lumvex.h"
-#include "odrel/centerwidget.h"
-#include "odrel/modulehost.h"
 #include "odrel/shell.h"
-#include "pendant_test_app.h"
-#include "sim_controller.h"
-#include "tarnel/controllerlink.h"
-#include "tarnel/managerhelper.h"
+#include "odrel/statusbar.h"
+#include "pendant_e2e_fixture.h"
+#include "showstatusbar.h"
 #include "tarnel/physicalbutton.h"
 
 namespace {
 
-constexpr int kStartMs = 60000;
-
-// Runs the event loop until `done`; false at the (generous) limit.
-template <typename Done>
-bool waitFor(Done done, int limitMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using e2e::PendantEndToEnd;
+using e2e::waitFor;
 
 bool messageShown(const QString& text) {
-    for (const auto& log : tarnel::ManagerHelper::instance()->thrownLogs()) {
-        if (log.text == text) {
-            return true;
-        }
-    }
-    return false;
+    return e2e::shownSince(0, text);
 }
 
-class PendantEndToEnd : public ::testing::Test {
+class PendantShell : public PendantEndToEnd {
   protected:
-    void SetUp() override {
-        pendant_test::application();
-        QString error;
-        ASSERT_TRUE(m_sim.start(kStartMs, error)) << error.toStdString();
-        m_link.open(m_sim.endpoint());
-        ASSERT_TRUE(waitFor([this] { return m_link.isUp(); }));
-        venkit::registerLumvara();
-        m_host = std::make_unique<odrel::ModuleHost>();
-        ASSERT_NE(m_host->load(QStringLiteral("Lumvara")), nullptr);
-        m_window = instantiatedCenterWidget();
-        m_window->resize(1024, 700);
-        m_window->show();
-        m_probe = std::make_unique<ControllerProbe>(m_sim.endpoint());
-        m_settings = settingPage();
-        ASSERT_NE(m_settings, nullptr);
-    }
-
-    void TearDown() override {
-        m_host.reset();
-        m_link.close();
-        odrel::resetShell();
-        tarnel::resetPhysicalButtons();
-        tarnel::ManagerHelper::instance()->reset();
-        corvane()->reset();
-        kemra::m()->reset();
-    }
-
-    QWidget* settingPage() const {
-        for (QWidget* widget : m_window->findChildren<QWidget*>()) {
-            if (QLatin1String(widget->metaObject()->className()) == "WeldSettingPage") {
-                return widget;
-            }
-        }
-        return nullptr;
-    }
-
-    template <typename T>
-    T* control(const char* name) const {
-        return m_settings->findChild<T*>(QString::fromLatin1(name));
-    }
-
     QJsonObject controllerSettings() {
-        return m_probe->ask(QStringLiteral("get"), {{"key", "weld_setting_config"}})
-            .value_or(QJsonValue())
-            .toObject();
+        return controllerData(QStringLiteral("weld_setting_config"));
     }
+    QJsonObject settingsFile() const { return fileData(QStringLiteral("weld_setting_config")); }
 
-    QJsonObject settingsFile() const {
-        QFile file(m_sim.dataFolder() + "/laser_weld_data/weld_setting_config.json");
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
-                                              : QJsonObject();
+    // The status-bar indicator shows the virtual-welding icon (else the real-welding one).
+    static bool showsVirtual() {
+        const auto* indicator =
+            qobject_cast<ShowStatusBar*>(instantiatedStatusBar()->item("venkit.Lumvara.1"));
+        const QImage shown =
+            indicator ? indicator->findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).toImage()
+                      : QImage();
+        return shown == QPixmap(":/png/LaserSwitchSimu.png")
+                            .scaledToHeight(25, Qt::SmoothTransformation)
+                            .toImage();
     }
-
-    void clickMainSwitch() {
-        QWidget* main = control<QWidget>("pushButton_main_enable");
-        ASSERT_NE(main, nullptr);
-        QTest::mouseClick(main, Qt::LeftButton);
-    }
-
-    SimController m_sim;
-    tarnel::ControllerLink m_link;
-    std::unique_ptr<odrel::ModuleHost> m_host;
-    QWidget* m_window = nullptr;
-    QWidget* m_settings = nullptr;
-    std::unique_ptr<ControllerProbe> m_probe;
 };
 
-TEST_F(PendantEndToEnd, SettingPageShowsSavesAndSwitchesWhatTheControllerHolds) {
+TEST_F(PendantShell, SettingPageShowsSavesAndSwitchesWhatTheControllerHolds) {
     QSpinBox* power = control<QSpinBox>("spinBox_laser_power");
     ASSERT_NE(power, nullptr);
     const QJsonObject before = controllerSettings();
@@ -147,7 +71,7 @@ TEST_F(PendantEndToEnd, SettingPageShowsSavesAndSwitchesWhatTheControllerHolds) 
     EXPECT_FALSE(settingsFile().value("laser_main_enable").toBool(true));
 }
 
-TEST_F(PendantEndToEnd, PhysicalButtonsSwitchTheBoardOutputs) {
+TEST_F(PendantShell, PhysicalButtonsSwitchTheBoardOutputs) {
     // The outputs of the example setup: manual feed, manual retract, gas and red light.
     const struct {
         const char* button;
@@ -170,7 +94,57 @@ TEST_F(PendantEndToEnd, PhysicalButtonsSwitchTheBoardOutputs) {
     }
 }
 
-TEST_F(PendantEndToEnd, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
+// The operator level comes from the controller: below 3 the pages are shown disabled and the
+// buttons send nothing.
+TEST_F(PendantShell, OperatorLevelFromTheControllerLocksPagesAndButtons) {
+    ASSERT_TRUE(m_probe->ask("robot", {{"robot", QJsonObject{{"level", 2}}}}));
+    ASSERT_TRUE(waitFor([] { return kemra::m("tarnel.r.level")->getInt() == 2; }));
+    for (const auto& [nav, page] :
+         {std::pair{"Weld I/O", "WeldioPage"}, std::pair{"Char. Curve", "CharacteristicsCurvePage"},
+          std::pair{"Weld Data", "WeldParameterPage"},
+          std::pair{"Weld Setup", "WeldSettingPage"}}) {
+        QWidget* shown = openPage(QString::fromLatin1(nav), page);
+        ASSERT_NE(shown, nullptr) << page;
+        EXPECT_FALSE(shown->isEnabled()) << page;
+    }
+    const int mark = e2e::messageCount();
+    ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Wiring", true));
+    EXPECT_TRUE(e2e::shownSince(mark, "Insufficient user permissions!"));
+    const auto values = m_probe->ask("request", {{"command", "io_signal.get_signal_value"}});
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->toObject().value("signal_value").toObject().value("DO_6"), QJsonValue(false));
+    ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Wiring", false));
+}
+
+// The indicator follows the controller: the work-mode button, an SDK client switching virtual
+// welding, and a program run in virtual welding, which ends in real welding again.
+TEST_F(PendantShell, IndicatorFollowsTheControllersWorkMode) {
+    const QJsonObject status{{"key", "laser_weld_data.virtual_welding_status"}};
+    ASSERT_FALSE(QPixmap(":/png/LaserSwitchSimu.png").isNull());
+    ASSERT_FALSE(showsVirtual());
+    for (const bool on : {true, false}) {
+        ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Work mode", true));
+        ASSERT_TRUE(tarnel::pressPhysicalButton("Lumvara", "Work mode", false));
+        EXPECT_EQ(m_probe->ask("get", status), QJsonValue(on));
+        EXPECT_EQ(showsVirtual(), on);
+    }
+    for (const bool on : {true, false}) {
+        ASSERT_TRUE(
+            m_probe->ask("call", {{"name", "Lumvara.set_virtual_welding"}, {"payload", on}}));
+        EXPECT_TRUE(waitFor([on] { return showsVirtual() == on; })) << on;
+    }
+
+    ASSERT_TRUE(m_probe->ask("run", {{"program", QStringLiteral(LUMVARA_EXAMPLES "/spot_weld.mod")},
+                                     {"virtual", true}}));
+    EXPECT_TRUE(waitFor([] { return showsVirtual(); }));
+    EXPECT_TRUE(m_probe->waitForEvent([](const QJsonObject& event) {
+        return event.value("event").toString() == "run" &&
+               event.value("state").toString() == "ended";
+    }));
+    EXPECT_TRUE(waitFor([] { return !showsVirtual(); }));
+}
+
+TEST_F(PendantShell, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
     QPushButton* cancel = control<QPushButton>("pushButton_cancel");
     ASSERT_NE(cancel, nullptr);
     // The settings (and their Cancel) are unlocked while the main switch is off.
@@ -185,7 +159,7 @@ TEST_F(PendantEndToEnd, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
     EXPECT_TRUE(messageShown("Cancel failed. No response from controller."));
 
     QString error;
-    ASSERT_TRUE(m_sim.start(kStartMs, error)) << error.toStdString();
+    ASSERT_TRUE(m_sim.start(e2e::kStartMs, error)) << error.toStdString();
     ASSERT_TRUE(waitFor([this] { return m_link.isUp(); }));
     cancel->click();
     EXPECT_TRUE(messageShown("Cancel successful"));

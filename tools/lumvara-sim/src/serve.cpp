@@ -8,12 +8,15 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "calls.h"
 #include "controller_state.h"
 #include "endpoint.h"
+#include "kemra/data_object.h"
 #include "kemra/object.h"
 #include "printer.h"
 #include "program_run.h"
@@ -29,6 +32,8 @@ using SessionPtr = std::shared_ptr<ServeSession>;
 // Events outside a program run (the buttons' outputs) are published this often, this late.
 constexpr std::chrono::milliseconds PUBLISH_PERIOD{50};
 constexpr std::chrono::milliseconds PUBLISH_LAG{20};
+
+constexpr char VIRTUAL_WELDING_STATUS[] = "laser_weld_data.virtual_welding_status";
 
 void logLine(const std::string& text) {
     std::cerr << "lumvara-sim: " << text << std::endl;
@@ -102,6 +107,8 @@ class Server : public ServeSession::Handler {
     bool plugin(const Json::Value& args, Json::Value& result, std::string& error) const;
     bool request(const Json::Value& message, Json::Value& result, std::string& error);
     bool watch(ServeSession& session, const Json::Value& message, std::string& error);
+    void publishData(const std::string& key);
+    void setVirtualWelding(bool on);
     bool startRun(const Json::Value& message, std::string& error);
     void runEnded();
     void shutdown();
@@ -123,6 +130,8 @@ class Server : public ServeSession::Handler {
     asio::thread_pool m_worker{1};
     std::thread m_run;
     std::atomic<bool> m_running{false};
+    // The virtual-welding status to restore when a run that asked for virtual welding ends.
+    std::optional<bool> m_virtualBefore;
     bool m_stopping = false;
 };
 
@@ -399,21 +408,35 @@ bool Server::watch(ServeSession& session, const Json::Value& message, std::strin
     session.watched().insert(key);
     if (m_connectedKeys.insert(key).second) {
         object->connect(kemra::EVENT_VALUE_CHANGED, this, [this, key](kemra::Object&, int) {
-            asio::post(m_io, [this, key] {
-                Json::Value event(Json::objectValue);
-                event["event"] = "data";
-                event["key"] = key;
-                ControllerState::serviceData(key, event["value"]);
-                const std::string text = compactJson(event);
-                for (const SessionPtr& client : std::set<SessionPtr>(m_sessions)) {
-                    if (client->watched().count(key)) {
-                        client->send(text);
-                    }
-                }
-            });
+            asio::post(m_io, [this, key] { publishData(key); });
         });
     }
     return true;
+}
+
+// On the network thread: the data object's present value to the clients that watch it.
+void Server::publishData(const std::string& key) {
+    Json::Value event(Json::objectValue);
+    event["event"] = "data";
+    event["key"] = key;
+    ControllerState::serviceData(key, event["value"]);
+    const std::string text = compactJson(event);
+    for (const SessionPtr& client : std::set<SessionPtr>(m_sessions)) {
+        if (client->watched().count(key)) {
+            client->send(text);
+        }
+    }
+}
+
+// A run's virtual welding is not stored (it fires no change event, so its file keeps the
+// operator's choice); the clients that watch the status are told all the same.
+void Server::setVirtualWelding(bool on) {
+    const auto status = kemra::dataObject<bool>(VIRTUAL_WELDING_STATUS);
+    if (!status) {
+        return;
+    }
+    status->set(on);
+    publishData(VIRTUAL_WELDING_STATUS);
 }
 
 bool Server::startRun(const Json::Value& message, std::string& error) {
@@ -437,6 +460,11 @@ bool Server::startRun(const Json::Value& message, std::string& error) {
         m_run.join();
     }
     m_running = true;
+    if (run.virtualWelding) {
+        const auto status = kemra::dataObject<bool>(VIRTUAL_WELDING_STATUS);
+        m_virtualBefore = status ? std::optional<bool>(status->get()) : std::nullopt;
+        setVirtualWelding(true);
+    }
     Json::Value event(Json::objectValue);
     event["event"] = "run";
     event["state"] = "started";
@@ -451,7 +479,11 @@ bool Server::startRun(const Json::Value& message, std::string& error) {
     return true;
 }
 
+// Virtual welding asked for by one run must not make the next runs dry.
 void Server::runEnded() {
+    if (m_virtualBefore) {
+        setVirtualWelding(*std::exchange(m_virtualBefore, std::nullopt));
+    }
     m_running = false;
 }
 

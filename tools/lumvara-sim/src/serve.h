@@ -22,7 +22,9 @@
 //   "robot"   "robot": {"power", "mode", "level"}
 //                                   changes the simulated robot; a "robot" event follows
 //   "run"     "program"[, "points"][, "virtual"]
-//                                   starts a weld program; R: {"started": true}
+//                                   starts a weld program; R: {"started": true}; "virtual"
+//                                   switches virtual welding on for that run only (not
+//                                   stored), with "data" events to the status's watchers
 //   "stop"                          stops the running program
 // Events: "robot" {"robot"}; "data" {"key", "value"}; "io" / "step" / "log" / "action"
 // (as the --json timeline) and "run" {"state": "started"|"ended", "summary"} for a run.

@@ -210,6 +210,46 @@ TEST_F(Serve, PublishesAProgramRunAsItHappens) {
     EXPECT_GT(laserOff, laserOn) << "the laser ends off";
 }
 
+// Virtual welding asked for by a run holds for that run only, and watchers see it come and go.
+TEST_F(Serve, AVirtualRunIsPublishedAndEndsWithTheRun) {
+    const std::string key = "laser_weld_data.virtual_welding_status";
+    ServeClient client(server().endpoint());
+    Json::Value watch = op("watch");
+    watch["key"] = key;
+    ASSERT_TRUE(client.request(watch)["ok"].asBool());
+    Json::Value run = op("run");
+    run["program"] = example("spot_weld.mod");
+    run["virtual"] = true;
+    ASSERT_TRUE(client.request(run)["ok"].asBool());
+
+    std::vector<std::string> seen;
+    for (Json::Value event = client.next(); !event.isNull(); event = client.next()) {
+        if (event["event"] == "data" && event["key"] == key) {
+            seen.push_back(event["value"].asBool() ? "virtual" : "real");
+            if (seen.back() == "real") {
+                break;
+            }
+        } else if (event["event"] == "run" && event["state"] == "ended") {
+            EXPECT_TRUE(event["summary"]["virtual_welding"].asBool()) << event;
+            seen.push_back("ended");
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"virtual", "ended", "real"}));
+    Json::Value get = op("get");
+    get["key"] = key;
+    const Json::Value status = client.request(get)["result"];
+    EXPECT_TRUE(status.isBool() && !status.asBool()) << status;
+
+    run.removeMember("virtual");
+    ASSERT_TRUE(client.request(run)["ok"].asBool());
+    Json::Value last;
+    do {
+        last = client.event("run");
+    } while (!last.isNull() && last["state"] != "ended");
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(last["summary"]["virtual_welding"], Json::Value(false)) << last;
+}
+
 TEST(ServeEndpoint, LocalOnlyAndOwnerOnly) {
     TempDir dir;
     const std::string data = configuredDataFolder(dir);
