@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <utility>
 
 #include "serve_client.h"
 #include "sim_fixture.h"
@@ -248,6 +251,62 @@ TEST_F(Serve, AVirtualRunIsPublishedAndEndsWithTheRun) {
     } while (!last.isNull() && last["state"] != "ended");
     ASSERT_FALSE(last.isNull());
     EXPECT_EQ(last["summary"]["virtual_welding"], Json::Value(false)) << last;
+}
+
+// Every file below the folder that holds the data folder, the data folder's own included.
+std::set<std::string> filesAround(const std::string& data) {
+    std::set<std::string> files;
+    const std::filesystem::path root = std::filesystem::path(data).parent_path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        files.insert(entry.path().string());
+    }
+    return files;
+}
+
+TEST_F(Serve, NothingThePendantSendsWritesOutsideTheDataFolder) {
+    ServeClient client(server().endpoint());
+    ASSERT_TRUE(client.connected());
+    const std::set<std::string> before = filesAround(data());
+    const std::string outside = std::filesystem::path(data()).parent_path().string() + "/escape";
+
+    Json::Value sets;
+    sets["../../escape"]["LsDataID"] = "../../escape";
+    sets["LsData1"]["LsDataID"] = outside;
+    sets["LsData1"]["Tips"] = "../../escape";
+    Json::Value tables;
+    tables["../../PowerData1"]["PowerDataID"] = "../../escape";
+    tables["PowerData1"]["PowerDataID"] = outside;
+    const std::pair<const char*, Json::Value> commands[] = {
+        {"set_weld_param_list_config", sets},
+        {"set_weld_param_match_config", tables},
+        {"start_laserweld_monitor", "../../escape"},
+    };
+    for (const auto& [command, value] : commands) {
+        Json::Value message = op("plugin");
+        message["args"] = pluginArgs(command, value);
+        EXPECT_TRUE(client.request(message).isObject()) << command;
+    }
+    Json::Value sdk = op("call");
+    sdk["name"] = "laser_weld_sdk.set_process_param";
+    sdk["payload"]["process_name"] = "../../escape";
+    client.request(sdk);
+    for (const char* name : {"get", "watch"}) {
+        Json::Value message = op(name);
+        message["key"] = "../../escape";
+        EXPECT_FALSE(client.request(message)["ok"].asBool()) << name;
+    }
+    Json::Value run = op("run");
+    run["program"] = outside + ".mod";
+    run["points"] = outside + ".json";
+    EXPECT_FALSE(client.request(run)["result"]["started"].asBool());
+
+    EXPECT_EQ(server().stop(), 0) << server().errors();
+    EXPECT_EQ(filesAround(data()), before);
+    // The names reached the stored data, as text only.
+    std::ifstream stored(data() + "/laser_weld_data/weld_param_config.json");
+    Json::Value params;
+    stored >> params;
+    EXPECT_EQ(params["LsData1"]["LsDataID"].asString(), outside) << params;
 }
 
 TEST(ServeEndpoint, LocalOnlyAndOwnerOnly) {

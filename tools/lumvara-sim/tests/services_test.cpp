@@ -140,5 +140,20 @@ TEST_F(Services, ARefusedCallExitsWithOneAndShowsItsAnswer) {
     EXPECT_NE(run.err.find("was refused"), std::string::npos);
 }
 
+TEST_F(Services, AnSdkMoveSlowerThanOneMillimetrePerSecondIsRefused) {
+    Json::Value move;
+    move["trans"] = Json::Value(Json::arrayValue);
+    for (double v : {10.0, 0.0, 500.0}) {
+        move["trans"].append(v);
+    }
+    move["traj"]["speed"] = 1e-12;  // m/s
+    const SimRun run = call("laser_weld_sdk.lsmovel", move);
+    EXPECT_EQ(run.exitCode, 1) << run.text();
+    EXPECT_FALSE(replyOf(run)["ok"].asBool()) << run.text();
+    EXPECT_NE(run.err.find("motion refused: TCP speed 1e-09 mm/s, the least is 1 mm/s"),
+              std::string::npos)
+        << run.err;
+}
+
 }  // namespace
 }  // namespace simtest

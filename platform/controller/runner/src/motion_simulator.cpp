@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "g3log/g3log.h"
+#include "runner/program_data.h"
 
 namespace runner {
 namespace {
@@ -40,8 +41,10 @@ int MotionSimulator::send(const MotionCmdArgsAPI& args, bool step_back) {
     if (m_shutdown)
         return kRefusedMoveType;
     const double speed = args.speed().tcp * 1000.0;
-    if (!(speed > 0) || !std::isfinite(speed))
+    if (!(speed >= MIN_TCP_SPEED_MM_S) || !std::isfinite(speed)) {
+        LOG(WARN) << "motion refused: TCP speed " << speed << " mm/s, the least is 1 mm/s";
         return kRefusedSpeed;
+    }
     const geometry::Frame from = queueEnd();
     Command command;
     const int refused =
@@ -80,9 +83,11 @@ int MotionSimulator::planForward(const MotionCmdArgsAPI& args, const geometry::F
         return 0;
     }
     if (type == MOVE_TYPE_CIRCULAR) {
-        if (MotionPath::arc(from, aux, target, path, error)) return 0;
+        if (MotionPath::arc(from, aux, target, path, error))
+            return 0;
     } else if (type == MOVE_TYPE_CIRCULAR_ORIENT) {
-        if (MotionPath::circle(from, aux, target.position, args.angle(), path, error)) return 0;
+        if (MotionPath::circle(from, aux, target.position, args.angle(), path, error))
+            return 0;
     } else {
         return kRefusedMoveType;
     }

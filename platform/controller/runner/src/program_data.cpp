@@ -59,8 +59,9 @@ bool readPose(const Json::Value& value, PoseAPI& pose, std::string& error) {
 
 bool readSpeed(const Json::Value& value, SpeedAPI& speed, std::string& error) {
     const Json::Value& tcp = value.isObject() ? value["tcp"] : value;
-    if (!tcp.isNumeric() || tcp.asDouble() <= 0) {
-        error = "needs a TCP speed above 0 (mm/s)";
+    if (!tcp.isNumeric() || !(tcp.asDouble() >= MIN_TCP_SPEED_MM_S) ||
+        !std::isfinite(tcp.asDouble())) {
+        error = "needs a TCP speed of at least 1 mm/s";
         return false;
     }
     speed.tcp = tcp.asDouble() / 1000.0;

@@ -155,7 +155,12 @@ TEST_F(Motion, PauseStopsOnThePathAndResumeFinishes) {
 }
 
 TEST_F(Motion, RefusesMovesItCannotRun) {
-    EXPECT_EQ(m_motion.send(move(100.0, 0.0, 1), false), runner::MotionSimulator::kRefusedSpeed);
+    // Speeds in m/s: 0, 1e-9 mm/s and 0.9 mm/s are below the least of 1 mm/s.
+    for (double speed : {0.0, 1e-12, 0.0009, -0.5}) {
+        EXPECT_EQ(m_motion.send(move(100.0, speed, 1), false),
+                  runner::MotionSimulator::kRefusedSpeed)
+            << speed;
+    }
     MotionCmdArgsAPI straight = move(100.0, 1.0, 2, MOVE_TYPE_CIRCULAR);
     straight.SetAuxPoint(at(50.0, 0.0, 500.0));
     EXPECT_EQ(m_motion.send(straight, false), runner::MotionSimulator::kRefusedGeometry);

@@ -5,7 +5,7 @@
 // z0 .. z200 (mm), tool0 and wobj0. A data file (JSON) adds to them or replaces them:
 //   {"points": {"p1": {"trans": [x, y, z], "rot": [w, x, y, z], "conf": [8 ints],
 //                      "external": [...], "elb": 0}},
-//    "speeds": {"vweld": 12.5}              (mm/s, or {"tcp": mm/s, "ori": deg/s})
+//    "speeds": {"vweld": 12.5}              (mm/s, or {"tcp": mm/s, "ori": deg/s}; at least 1)
 //    "zones":  {"z3": 3}                    (mm, or {"path": mm, "orientation": mm})
 //    "tools":  {"torch": {"trans": [...], "rot": [...], "mass": 1.2, "cog": [...]}},
 //    "wobjs":  {"table": {"uframe": {"trans": [...], "rot": [...]}, "oframe": {...}}}}
@@ -25,6 +25,10 @@ namespace runner {
 // Farther positions are refused: 100 m is far beyond any cell, and a move that far would not
 // end in any useful time.
 inline constexpr double MAX_COORDINATE_MM = 100000.0;
+
+// Slower moves are refused: across the cell they would practically never end. Recipe speeds
+// are whole mm/s, so none is slower.
+inline constexpr double MIN_TCP_SPEED_MM_S = 1.0;
 
 // Every coordinate finite and within ±MAX_COORDINATE_MM.
 bool withinReach(const std::array<double, 3>& position);

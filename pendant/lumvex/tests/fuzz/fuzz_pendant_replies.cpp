@@ -1,0 +1,365 @@
+// Arbitrary controller replies through what the pendant reads from them: the configuration
+// pages' loaders, their save and compute replies, the button replies, the monitor's values and
+// the register, IO and point lists of the framework. The first byte picks the reader; the rest
+// is JSON text when it starts with '{' or '[', else it drives a small generator of values built
+// from the keys the pages themselves send, so that deep members are reached without a corpus.
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSet>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "JsonCommon.h"
+#include "buttonmonitorpage.h"
+#include "kemra/modulemanager.h"
+#include "kemra/moduleobject.h"
+#include "kemra/qflog.h"
+#include "kemrax/corvane.h"
+#include "page/characteristicscurvepage.h"
+#include "page/pagereply.h"
+#include "page/weldiopage.h"
+#include "page/weldmatchtable.h"
+#include "page/weldparameterpage.h"
+#include "page/weldparamset.h"
+#include "page/weldsettingpage.h"
+#include "phybuttonreply.h"
+#include "tarnel/managerhelper.h"
+#include "tarnel/tasknetworkmanager.h"
+#include "venkit/interfacemanager.h"
+
+namespace {
+
+const char* const kServiceData[] = {"weld_setting_config", "weld_io_config", "weld_param_config",
+                                    "weld_curve_config", "weld_param_match"};
+
+// Keys the pages do not send but read, and those of the framework's lists.
+const char* const kExtraWords[] = {"Lumvara",
+                                   "return",
+                                   "name",
+                                   "type",
+                                   "rw",
+                                   "access",
+                                   "len",
+                                   "value",
+                                   "reg_type",
+                                   "value_type",
+                                   "data_type",
+                                   "reg_name",
+                                   "signal_type",
+                                   "get_laser_power",
+                                   "get_laser_frequency",
+                                   "get_laser_dutycycle",
+                                   "get_laser_weldspeed",
+                                   "get_laser_wirespeed",
+                                   "laser_power_node",
+                                   "power_nodes_data",
+                                   "laser_feed_node",
+                                   "feed_nodes_data",
+                                   "laser_frequency_node",
+                                   "frequency_nodes_data",
+                                   "laser_dutycycle_node",
+                                   "dutycycle_nodes_data",
+                                   "compute_curve_config",
+                                   "intercept",
+                                   "slope",
+                                   "set_virtual_welding",
+                                   "set_weld_enable",
+                                   "LsData1",
+                                   "LsData30",
+                                   "bool",
+                                   "int32",
+                                   "float",
+                                   "w",
+                                   "r"};
+
+std::vector<QString>& words() {
+    static std::vector<QString> list;
+    return list;
+}
+
+void addKeys(const QJsonValue& value, QSet<QString>& seen) {
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            addKeys(element, seen);
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!seen.contains(it.key())) {
+            seen.insert(it.key());
+            words().push_back(it.key());
+        }
+        addKeys(it.value(), seen);
+    }
+}
+
+class Generator {
+  public:
+    Generator(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    QJsonValue value(int depth) {
+        switch (next() % (depth > 4 ? 6 : 8)) {
+            case 0:
+                return QJsonValue(QJsonValue::Null);
+            case 1:
+                return QJsonValue((next() & 1) != 0);
+            case 2:
+                return QJsonValue(static_cast<int8_t>(next()) * 37);
+            case 3:
+                return QJsonValue(take<double>());  // huge, tiny, NaN and infinities too
+            case 4:
+                return QJsonValue(QString::number(static_cast<int8_t>(next())));
+            case 5:
+                return QJsonValue(word());
+            case 6: {
+                QJsonArray array;
+                for (int n = next() % 8; n > 0; --n)
+                    array.append(value(depth + 1));
+                return array;
+            }
+            default: {
+                QJsonObject object;
+                for (int n = next() % 8; n > 0; --n)
+                    object.insert(word(), value(depth + 1));
+                return object;
+            }
+        }
+    }
+
+  private:
+    uint8_t next() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    template <typename T>
+    T take() {
+        uint8_t raw[sizeof(T)];
+        for (uint8_t& b : raw)
+            b = next();
+        T result;
+        std::memcpy(&result, raw, sizeof(T));
+        return result;
+    }
+    const QString& word() { return words()[(next() << 8 | next()) % words().size()]; }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+QJsonValue valueOf(const uint8_t* data, size_t size) {
+    if (size > 0 && (data[0] == '{' || data[0] == '[')) {
+        const QJsonDocument document = QJsonDocument::fromJson(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    }
+    return Generator(data, size).value(0);
+}
+
+QList<QPushButton*> buttonsNamed(QWidget* page, const QString& part) {
+    QList<QPushButton*> found;
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+        if (button->objectName().contains(part, Qt::CaseInsensitive))
+            found.append(button);
+    }
+    return found;
+}
+
+void show(QWidget* page) {
+    QShowEvent event;
+    QCoreApplication::sendEvent(page, &event);
+}
+
+// The pages as the plugin's main page holds them, on a link that is up, for an operator who
+// may save.
+struct Pendant {
+    Pendant() {
+        kemra::setLogRoot(logs.path());
+        QDir::setCurrent(logs.path());
+        kemra::m()->regist(nullptr, QStringLiteral("tarnel.r.level"))->set(nullptr, QVariant(3));
+        kemra::m()
+            ->regist(nullptr, QStringLiteral("tarnel.r.power"))
+            ->set(nullptr, QVariant(QStringLiteral("off")));
+        tarnel::TaskNetworkManager::setConnect(true);
+        corvane()->setConnected(true);
+        pages = {&setting, &io, &parameters, &curves};
+        for (QWidget* page : pages) {
+            for (const char* part : {"save", "compute"})
+                commandButtons.append(buttonsNamed(page, QLatin1String(part)));
+        }
+        weldmatch::initMatchTable(&matchTable);
+    }
+
+    std::vector<QWidget*> pages;
+    QList<QPushButton*> commandButtons;
+    QTemporaryDir logs;
+    WeldSettingPage setting;
+    WeldioPage io{&setting, nullptr};
+    WeldParameterPage parameters{&setting};
+    CharacteristicsCurvePage curves{&setting};
+    ButtonMonitorPage monitor;
+    QTableWidget matchTable;
+};
+
+Pendant* pendant = nullptr;
+
+void harvestWords() {
+    QSet<QString> seen;
+    addKeys(pendant->io.saveWeldIOConfigToJson(), seen);
+    addKeys(pendant->parameters.createProcessDataJson(), seen);
+    addKeys(pendant->parameters.createMatchDataJson(), seen);
+    for (QWidget* page : pendant->pages) {
+        for (QPushButton* button : buttonsNamed(page, QStringLiteral("save")))
+            button->click();
+    }
+    for (const Corvane::Call& call : corvane()->calls())
+        addKeys(call.payload, seen);
+    for (const weldparam::ParamField& field : weldparam::paramFields())
+        addKeys(QJsonObject{{QLatin1String(field.key), 0}}, seen);
+    for (const char* word : kExtraWords)
+        addKeys(QJsonObject{{QLatin1String(word), 0}}, seen);
+    corvane()->clearCalls();
+}
+
+// One page's loader on the stored data value; each input takes one path, the widget work of
+// the loaders being the costly part of a run.
+void loadPage(uint8_t pick, const QJsonValue& value) {
+    const int page = pick % 5;
+    corvane()->setJson(QLatin1String(kServiceData[page]), value);
+    const QString set = weldparam::setName(pick % 32);  // LsData0 and LsData31 too
+    switch (page) {
+        case 0:
+            show(&pendant->setting);
+            break;
+        case 1:
+            pendant->io.loadWeldIOConfigFromJson(value);
+            break;
+        case 2:
+            if (pick & 0x20)
+                pendant->parameters.InitTableProecessData();
+            else
+                pendant->parameters.loadWeldParamConfigFromJson(set);
+            break;
+        case 3:
+            show(&pendant->curves);
+            break;
+        default:
+            pendant->parameters.InitTableMatchData();
+            pendant->parameters.parseMatchParamToTable(value.toObject(), set, &pendant->matchTable,
+                                                       1, 1, 12, 4);
+            // Rebuilds the page's table before reading into it: slow, so only now and then.
+            if ((pick & 0x30) == 0x30)
+                pendant->parameters.loadWeldMatchConfigFromJson(QStringLiteral("LsData1"));
+            break;
+    }
+}
+
+// One of the buttons that send a command, its command answered with value. The main switch's
+// reply is read by parseJsonBool below: the switch itself pauses on purpose between its steps.
+void answerCommand(uint8_t pick, const QJsonValue& value) {
+    corvane()->setPluginHandler([value](const QJsonArray&) { return value; });
+    pendant->commandButtons[pick % pendant->commandButtons.size()]->click();
+    corvane()->setPluginHandler(nullptr);
+}
+
+void readReply(const QJsonValue& value) {
+    const QJsonArray reply = value.toArray();
+    const QString command = QStringLiteral("set_weld_io_config");
+    judgeSaveReply(reply, command, "WeldSettingPage");
+    hasSaveAnswer(reply, command);
+    judgeIoSaveReply(reply, command);
+    parseJsonBool(reply);
+    findReturnCode(reply, command);
+    extractReturnInt(reply);
+    double intercept = 0;
+    double slope = 0;
+    CharacteristicsCurvePage::parseJsonRetArray(reply, intercept, slope);
+    const QList<QPointF> points = CharacteristicsCurvePage::convertJsonArrayToPoints(reply);
+    CharacteristicsCurvePage::chartRangeFor(points);
+    pendant->monitor.onWelderStateChanged(value.toVariant());
+}
+
+// The lists the framework fills from the controller's state.
+void readLists(uint8_t pick, const QJsonValue& value) {
+    const char* const nodes[] = {"kiremo.robot.register._list", "kiremo.robot.io.signal_detail",
+                                 "kiremo.project.point._list"};
+    kemra::ModuleObject* node = kemra::m()->regist(nullptr, QLatin1String(nodes[pick % 3]));
+    node->importFromJson(nullptr, value, true, true);
+    venkit::InterfaceManager& facade = venkit::venKitInterface();
+    facade.getRegisterHash();
+    facade.getPointNameList();
+    mJson::GetREG();
+    mJson::GetREGBoolWritable();
+    mJson::GetREGNumericReadable();
+    mJson::GetREGFloat();
+    mJson::GetRegisterLen(QStringLiteral("R1"), 1);
+    mJson::GetDO();
+    mJson::GetAI();
+    mJson::GetGI();
+}
+
+// Qt's caches grow as inputs arrive, so libFuzzer would look for leaks after most runs, at
+// about 50 ms a look; a later -detect_leaks on the command line still wins, and the check at
+// exit still reports what the readers leak.
+void checkLeaksAtExitOnly(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    static char flag[] = "-detect_leaks=0";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, flag);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    checkLeaksAtExitOnly(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    new QApplication(*argc, *argv);  // lives as long as the process
+    pendant = new Pendant;
+    harvestWords();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const uint8_t pick = data[0] >> 2;
+    const QJsonValue value = valueOf(data + 1, size - 1);
+    switch (data[0] & 3) {
+        case 0:
+            loadPage(pick, value);
+            break;
+        case 1:
+            answerCommand(pick, value);
+            break;
+        case 2:
+            readReply(value);
+            break;
+        default:
+            readLists(pick, value);
+            break;
+    }
+    // Widgets the pages replaced are freed now, so that a run ends with what it allocated.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    corvane()->clearCalls();
+    tarnel::ManagerHelper::instance()->reset();
+    return 0;
+}
+
+// fontconfig, loaded by Qt for the first widget, never frees its configuration; the leak is
+// outside this code base and only that library is exempted.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so";
+}
