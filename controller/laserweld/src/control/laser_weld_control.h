@@ -596,6 +596,9 @@ class LaserWeldControl {
   private:
     friend class LaserWeldControlTestAccess;  // tests make and destroy instances of their own
 
+    // While set, GetInstance answers this core: a test's own core served through the facade.
+    static std::atomic<LaserWeldControl*> s_standIn;
+
     LaserWeldControl();
     void runAfterImpl(std::function<void()> step, double delay_ms);
     void workerThread_JoinAll();
