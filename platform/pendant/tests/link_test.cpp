@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <mutex>
 
 #include "fake_controller.h"
@@ -181,6 +183,64 @@ TEST_F(LinkTest, NoAnswerEndsAtTheTimeLimitAndLaterMessagesAreSorted) {
     ASSERT_NE(answered, nullptr);
     EXPECT_TRUE(answered->c("answered")->getBool(false));
     EXPECT_TRUE(m_link.isUp());
+}
+
+// The link's log lines ("controller link: ...") while one is alive.
+class LinkLog {
+  public:
+    LinkLog() { s_previous = qInstallMessageHandler(&LinkLog::take); }
+    ~LinkLog() {
+        qInstallMessageHandler(s_previous);
+        s_lines.clear();
+    }
+    bool has(const QString& text) const {
+        return std::any_of(s_lines.cbegin(), s_lines.cend(),
+                           [&text](const QString& line) { return line.contains(text); });
+    }
+
+  private:
+    static void take(QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.startsWith("controller link:")) {
+            s_lines.append(text);
+        }
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_lines;
+};
+
+TEST_F(LinkTest, TruncatedAndMalformedMessagesAreLoggedAndGoWithTheLink) {
+    LinkLog log;
+    // A reply that stops short: the caller waits no longer than its limit.
+    script([](const QJsonObject& request) {
+        return "{\"id\":" + std::to_string(request.value("id").toInt()) + ",\"ok\":tr";
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(manager()->execRequest("io", "io_signal.get_signal_value", QJsonObject(), true, 300),
+              nullptr);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(log.has("no answer to request within 300 ms"));
+
+    ASSERT_TRUE(m_controller->write("{\"event\": \n"));
+    ASSERT_TRUE(
+        m_controller->write(std::string(tarnel::ControllerLink::kMaxMessage + 5, 'x') + "\n"));
+    EXPECT_TRUE(waitFor([&log] { return log.has("a message over 1048576 bytes"); }));
+    EXPECT_TRUE(log.has("a malformed message from the controller"));
+
+    // The cut-off bytes are not glued to what the next connection brings.
+    script([](const QJsonObject& request) {
+        return FakeController::okLine(request, QJsonObject{{"answered", true}});
+    });
+    ASSERT_TRUE(m_controller->write("{\"id\":"));
+    m_controller->dropClient();
+    ASSERT_TRUE(waitFor([this] { return !m_link.isUp(); }));
+    ASSERT_TRUE(waitFor([this] { return m_link.isUp(); }));
+    kemra::ModuleObject* answered =
+        manager()->execRequest("io", "io_signal.get_signal_value", QJsonObject(), true, 10000);
+    ASSERT_NE(answered, nullptr);
+    EXPECT_TRUE(answered->c("answered")->getBool(false));
+    EXPECT_EQ(m_controller->accepted(), 2) << "the state was read at the first try";
 }
 
 TEST_F(LinkTest, RefusalsGiveNoReplyData) {

@@ -23,8 +23,18 @@ int badInput(const std::string& message) {
     return EXIT_BAD_INPUT;
 }
 
-bool readable(const std::string& path) {
-    return std::filesystem::is_regular_file(path) && std::ifstream(path).good();
+// Why path cannot be read as a file; empty when it can. A FIFO or a device would block the
+// start or never end.
+std::string unreadable(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        return "no such file";
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return "not a regular file";
+    }
+    return std::ifstream(path).good() ? "" : "not readable";
 }
 
 // Every file named on the command line, before anything starts.
@@ -35,8 +45,9 @@ bool checkFiles(const Options& options, std::string& error) {
         {&options.plugin, "plugin"},
     };
     for (const auto& [path, what] : files) {
-        if (!path->empty() && !readable(*path)) {
-            error = std::string("cannot read the ") + what + " " + *path;
+        const std::string why = path->empty() ? "" : unreadable(*path);
+        if (!why.empty()) {
+            error = std::string("cannot read the ") + what + " " + *path + ": " + why;
             return false;
         }
     }

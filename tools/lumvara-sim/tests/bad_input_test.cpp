@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <map>
 
@@ -12,8 +14,8 @@ namespace {
 
 struct BadInput {
     const char* name;
-    // "DATA", "FILE" and "DEEP" stand for a data folder, a file that is not JSON and one nested
-    // deeper than JSON is read
+    // "DATA", "FILE", "DEEP" and "FIFO" stand for a data folder, a file that is not JSON, one
+    // nested deeper than JSON is read and a named pipe
     std::vector<std::string> args;
     const char* message;
 };
@@ -34,12 +36,19 @@ std::string writeFile(const TempDir& dir, const std::string& name, const std::st
     return path;
 }
 
+std::string fifo(const TempDir& dir) {
+    const std::string path = dir.path() + "/fifo.json";
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+}
+
 TEST_P(BadInputTest, ExitsWithTwoAndSaysWhy) {
     TempDir dir;
     const std::map<std::string, std::string> placeholders = {
         {"DATA", dir.path() + "/cell"},
         {"FILE", writeFile(dir, "not-json.json", "{ not json")},
         {"DEEP", writeFile(dir, "deep.json", TOO_DEEP)},
+        {"FIFO", fifo(dir)},
     };
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args) {
@@ -60,7 +69,14 @@ const BadInput BAD_INPUTS[] = {
     {"MissingPoints",
      {"--points", "/no/such.json", LUMVARA_EXAMPLES "/seam_weld.mod"},
      "cannot read the points file"},
-    {"MissingSetup", {"--setup", "/no/such/setup.json"}, "cannot read the setup file"},
+    {"MissingSetup",
+     {"--setup", "/no/such/setup.json"},
+     "cannot read the setup file /no/such/setup.json: no such file"},
+    {"SetupIsAFifo", {"--setup", "FIFO"}, "fifo.json: not a regular file"},
+    {"PointsAreADevice",
+     {"--points", "/dev/zero", LUMVARA_EXAMPLES "/seam_weld.mod"},
+     "cannot read the points file /dev/zero: not a regular file"},
+    {"ProgramIsAFifo", {"--data", "DATA", "FIFO"}, "fifo.json: not a regular file"},
     {"MissingBoard",
      {"--board", "/no/board.json", "call", "laser_weld_sdk.get_status"},
      "cannot read the board file"},

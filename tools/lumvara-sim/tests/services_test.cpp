@@ -140,19 +140,29 @@ TEST_F(Services, ARefusedCallExitsWithOneAndShowsItsAnswer) {
     EXPECT_NE(run.err.find("was refused"), std::string::npos);
 }
 
-TEST_F(Services, AnSdkMoveSlowerThanOneMillimetrePerSecondIsRefused) {
-    Json::Value move;
-    move["trans"] = Json::Value(Json::arrayValue);
-    for (double v : {10.0, 0.0, 500.0}) {
-        move["trans"].append(v);
+// Moves that would practically never end: too slow, or to a point far out of reach.
+TEST_F(Services, AnSdkMoveThatCouldNeverEndIsRefused) {
+    const struct {
+        double x;
+        double speed;  // m/s
+        const char* why;
+    } cases[] = {
+        {10.0, 1e-12, "motion refused: TCP speed 1e-09 mm/s, the least is 1 mm/s"},
+        {1e300, 0.01, "motion refused: a point beyond \u00b1100000 mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Json::Value move;
+        move["trans"] = Json::Value(Json::arrayValue);
+        for (double v : {c.x, 0.0, 500.0}) {
+            move["trans"].append(v);
+        }
+        move["traj"]["speed"] = c.speed;
+        const SimRun run = call("laser_weld_sdk.lsmovel", move);
+        EXPECT_EQ(run.exitCode, 1) << run.text();
+        EXPECT_FALSE(replyOf(run)["ok"].asBool()) << run.text();
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     }
-    move["traj"]["speed"] = 1e-12;  // m/s
-    const SimRun run = call("laser_weld_sdk.lsmovel", move);
-    EXPECT_EQ(run.exitCode, 1) << run.text();
-    EXPECT_FALSE(replyOf(run)["ok"].asBool()) << run.text();
-    EXPECT_NE(run.err.find("motion refused: TCP speed 1e-09 mm/s, the least is 1 mm/s"),
-              std::string::npos)
-        << run.err;
 }
 
 }  // namespace

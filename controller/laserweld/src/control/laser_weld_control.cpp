@@ -37,7 +37,12 @@ bool isRampBit(uint16_t code) {
 
 // ---- lifetime ----
 
+std::atomic<LaserWeldControl*> LaserWeldControl::s_standIn{nullptr};
+
 LaserWeldControl* LaserWeldControl::GetInstance() {
+    if (LaserWeldControl* standIn = s_standIn.load()) {
+        return standIn;
+    }
     // Function-local, so it is made after (and destroyed before) the machine manager's and the
     // task object's process-wide owners.
     static std::mutex creationMutex;

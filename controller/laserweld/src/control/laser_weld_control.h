@@ -597,6 +597,9 @@ class LaserWeldControl {
   private:
     friend class LaserWeldControlTestAccess;  // tests make and destroy instances of their own
 
+    // While set, GetInstance answers this core: a test's own core served through the facade.
+    static std::atomic<LaserWeldControl*> s_standIn;
+
     LaserWeldControl();
     void runAfterImpl(std::function<void()> step, double delay_ms);
     void workerThread_JoinAll();
@@ -611,8 +614,11 @@ class LaserWeldControl {
     // Runs the hook's quick laser off once more on the loop, after the step running there.
     void hookStop_RepeatOnLoop(bool wait_robot_idle);
     // Parts of the restart hook; a path-weld resume answers false when it ended the hook.
-    void restartHook_ResumeInPlace();
-    bool restartHook_ResumePathWeld();
+    // Clears the pause flag for the resume; false, with the flag set again, when an error stop
+    // came after the hook took `error_stops` at its start: the program is to pause, not go on.
+    bool restartHook_ClearPause(uint32_t error_stops);
+    void restartHook_ResumeInPlace(uint32_t error_stops);
+    bool restartHook_ResumePathWeld(uint32_t error_stops);
     void restartHook_ResumeOutsideWeld();
     bool restartHook_Retract(const laserweld::LaserWeldSettingConfig& setting);
     bool restartHook_QuickMoveFailed(int ret,
@@ -688,6 +694,10 @@ class LaserWeldControl {
     // Held by a tick from its generation test to its end, and by the monitor's start and stop.
     std::mutex m_monitorMutex;
     std::function<void()> m_monitorEndSeam;  // tests: runs as a tick decides to end on the step
+    // Error stops so far: the restart hook sees one that comes while it runs, when the pause
+    // flag it is about to clear was already set.
+    std::atomic<uint32_t> m_errorStops{0};
+    std::function<void()> m_restartSeam;  // tests: runs in the restart hook once its checks passed
     // Held by a speed-matching tick from its checks to its last write; a forced stop passes
     // it before its zeros, so no tick that began before the stop writes after them.
     std::mutex m_paramMatchMutex;

@@ -246,6 +246,7 @@ void LaserWeldControl::restartHook_QuickMoveDone(
 
 void LaserWeldControl::restartHook_Body() {
     LW_LOG(INFO) << "B_START_RUN inter";
+    const uint32_t errorStops = m_errorStops.load();
     LW_LOG(INFO) << "ReStart start check machine ports";
     std::vector<std::string> missing;
     checkPorts(welder(), "welder", missing);
@@ -273,6 +274,9 @@ void LaserWeldControl::restartHook_Body() {
         m_welding_motion_pause = false;
         return;
     }
+    if (m_restartSeam) {
+        m_restartSeam();
+    }
     LW_LOG(INFO) << "ReStart m_welding_motion_pause =" << m_welding_motion_pause.load();
     m_restartDone = false;
     if (!m_welding_motion_pause) {
@@ -280,21 +284,33 @@ void LaserWeldControl::restartHook_Body() {
         return;
     }
     if (m_inPlaceResumePending) {
-        restartHook_ResumeInPlace();
+        restartHook_ResumeInPlace(errorStops);
         return;
     }
     // A path weld or nothing resumes: no spot weld owns the process any more.
     m_inPlaceActive = false;
     // The pause flag was cleared before the wait; set again now, it is a stop, pause or error
     // stop that came meanwhile, and the relit chain must still see it.
-    if (restartHook_ResumePathWeld()) {
+    if (restartHook_ResumePathWeld(errorStops)) {
         LW_LOG(INFO) << "B_START_RUN exit";
     }
 }
 
-void LaserWeldControl::restartHook_ResumeInPlace() {
-    LW_LOG(INFO) << "ReStart resume inplace laser, wait_ms=" << m_inPlaceWaitMs.load();
+bool LaserWeldControl::restartHook_ClearPause(uint32_t error_stops) {
     m_welding_motion_pause = false;
+    if (m_errorStops.load() == error_stops) {
+        return true;
+    }
+    m_welding_motion_pause = true;
+    LW_LOG(WARN) << "ReStart resumes nothing, an error stop came during the start";
+    return false;
+}
+
+void LaserWeldControl::restartHook_ResumeInPlace(uint32_t error_stops) {
+    LW_LOG(INFO) << "ReStart resume inplace laser, wait_ms=" << m_inPlaceWaitMs.load();
+    if (!restartHook_ClearPause(error_stops)) {
+        return;
+    }
     if (checkLaserDataID()) {
         m_restartChainMode = 2;
         m_restartDone = false;
@@ -310,12 +326,14 @@ void LaserWeldControl::restartHook_ResumeInPlace() {
     LW_LOG(INFO) << "B_START_RUN exit (inplace resume)";
 }
 
-bool LaserWeldControl::restartHook_ResumePathWeld() {
+bool LaserWeldControl::restartHook_ResumePathWeld(uint32_t error_stops) {
     const bool offPhase = step_IsLaserOffPhase();
     LW_LOG(INFO) << "ReStart before LASER_OVER step=" << std::hex << m_step.load() << std::dec
                  << " skip_quickmove_for_ramp=" << offPhase
                  << " rampdown_finish=" << m_motionWakeReady.load();
-    m_welding_motion_pause = false;
+    if (!restartHook_ClearPause(error_stops)) {
+        return true;
+    }
     step_Update(LASER_OVER);
     LW_LOG(INFO) << "ReStart after pause clear, weldState_IsWelding=" << weldState_IsWelding()
                  << " step=" << std::hex << m_step.load() << std::dec;

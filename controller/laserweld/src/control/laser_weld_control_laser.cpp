@@ -451,6 +451,8 @@ void LaserWeldControl::errorStop_Run() {
     }
     inplaceLaser_NotifyPaused();
     step_Update(LASER_ERROR);
+    // Counted before the flag is set: a restart hook that clears the flag meanwhile sees one.
+    ++m_errorStops;
     m_welding_motion_pause = true;
     taskApi().PauseRunAndWaitIdle(2000);
     forceLaserStopImpl(false);

@@ -97,7 +97,10 @@ void LaserWeldControl::offOutput_Held(OffOutput output) {
 }
 
 bool LaserWeldControl::cell_IsActive() const {
-    return m_step.load() != LASER_OVER || m_welding || m_phybtn_gas || m_operatorHeld.load() != 0;
+    // A spot weld runs its whole chain at the step LASER_OVER, outside the weld state.
+    const bool spotWeld = m_inPlaceActive || m_inPlacePhase || m_inPlaceOffRunning;
+    return m_step.load() != LASER_OVER || m_welding || spotWeld || m_phybtn_gas ||
+           m_operatorHeld.load() != 0;
 }
 
 void LaserWeldControl::offOutput_Done(OffOutput output) {

@@ -76,6 +76,10 @@ int MotionSimulator::planForward(const MotionCmdArgsAPI& args, const geometry::F
         return kRefusedGeometry;
     const geometry::Frame target = worldOf(args.targetPoint(), args.wobj());
     const geometry::Vec3 aux = worldOf(args.auxPoint(), args.wobj()).position;
+    if (!withinReach(target.position) || !withinReach(aux)) {
+        LOG(WARN) << "motion refused: a point beyond " << reachText();
+        return kRefusedGeometry;
+    }
     std::string error;
     const MoveTypeAPI type = args.moveType();
     if (type == MOVE_TYPE_JOINT || type == MOVE_TYPE_LINEAR) {

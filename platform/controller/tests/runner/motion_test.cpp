@@ -164,6 +164,11 @@ TEST_F(Motion, RefusesMovesItCannotRun) {
     MotionCmdArgsAPI straight = move(100.0, 1.0, 2, MOVE_TYPE_CIRCULAR);
     straight.SetAuxPoint(at(50.0, 0.0, 500.0));
     EXPECT_EQ(m_motion.send(straight, false), runner::MotionSimulator::kRefusedGeometry);
+    // Points out of reach would make moves that never end.
+    EXPECT_EQ(m_motion.send(move(1e300, 1.0, 2), false), runner::MotionSimulator::kRefusedGeometry);
+    MotionCmdArgsAPI farVia = move(100.0, 1.0, 2, MOVE_TYPE_CIRCULAR);
+    farVia.SetAuxPoint(at(50.0, 1e6, 500.0));
+    EXPECT_EQ(m_motion.send(farVia, false), runner::MotionSimulator::kRefusedGeometry);
     EXPECT_EQ(m_motion.send(move(100.0, 1.0, 3), true), runner::MotionSimulator::kRefusedNoHistory);
     tarnel_api::const_data::pose::PointAPI previous;
     EXPECT_FALSE(m_motion.previousTarget(previous));

@@ -83,6 +83,10 @@ class LaserWeldControlTestAccess {
     static void onMonitorEnd(LaserWeldControl& c, std::function<void()> f) {
         c.m_monitorEndSeam = std::move(f);
     }
+    // Set before the restart hook runs: runs in it once its checks passed, before it resumes.
+    static void onRestart(LaserWeldControl& c, std::function<void()> f) {
+        c.m_restartSeam = std::move(f);
+    }
     // Set before any worker thread starts: runs first in each of them.
     static void onWorkerStart(LaserWeldControl& c, std::function<void()> f) {
         c.m_workerStartSeam = std::move(f);

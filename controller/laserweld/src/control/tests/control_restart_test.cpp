@@ -215,6 +215,31 @@ TEST_F(RestartTest, FailedPausePointUpdateStopsAndEndsTheWait) {
     EXPECT_EQ(Access::restartMode(*control), 0);
 }
 
+// The runtime pauses a program only once its start hook has returned: an error stop that comes
+// while the hook decides must not be undone by the weld the hook would relight.
+TEST_F(RestartTest, ErrorStopDuringTheStartIsNotUndoneByTheResume) {
+    for (const bool spot : {false, true}) {
+        pausedInAWeld();
+        Access::resumePending(*control) = spot;
+        Access::onRestart(*control, [this] {
+            control->StopWithError();
+            drainLoop();
+        });
+        auto hook = restartAsync();
+        ASSERT_TRUE(returnsSoon(hook)) << spot;
+
+        EXPECT_TRUE(Access::pause(*control)) << spot;
+        EXPECT_TRUE(log.contains("ReStart resumes nothing, an error stop came during the start"));
+        EXPECT_EQ(motion::sim::count(motion::sim::Op::QuickMove), 0u) << spot;
+        EXPECT_FALSE(log.contains("laserOn_ReStart over")) << spot;
+        EXPECT_FALSE(log.contains("laserOn_ExecuteInPlaceRestartSequence")) << spot;
+        // A spot weld stays owed to the next start.
+        EXPECT_EQ(Access::resumePending(*control).load(), spot);
+        EXPECT_EQ(task::sim::count(task::sim::Op::PauseRunAndWaitIdle), spot ? 2u : 1u);
+        drainLoop();
+    }
+}
+
 TEST_F(RestartTest, PauseWhileTheRetractRunsEndsTheWait) {
     pausedInAWeld();
     motion::sim::holdQuickMoves(true);

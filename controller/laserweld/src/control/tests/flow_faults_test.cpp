@@ -197,7 +197,10 @@ TEST_F(FlowFaultTest, TheForcedStopsDelayedGasCloseSparesTheNextWeld) {
     ASSERT_EQ(control->laserOn_Start(), 0);
     ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_GAS", 1.0, second).has_value(); }));
     ASSERT_TRUE(waitForStep(LASER_WELDING));
-    std::this_thread::sleep_for(300ms);  // past the stop's 200 ms gas close
+    // The stop's gas close, 200 ms after it, finds the outputs of the new weld.
+    EXPECT_TRUE(waitUntil([&] {
+        return log.contains("CLOSE GAS skipped, outputs switched on again since the stop");
+    }));
     EXPECT_EQ(lastValue("DO_GAS"), 1.0);
     EXPECT_EQ(lastValue("DO_EN"), 1.0);
 }

@@ -34,6 +34,8 @@ class LaserWeldControlTestAccess {
     static std::unique_ptr<LaserWeldControl> make() {
         return std::unique_ptr<LaserWeldControl>(new LaserWeldControl());
     }
+    // The facade, the services and the commands reach `c` (null: the process-wide core again).
+    static void serveThroughFacade(LaserWeldControl* c) { LaserWeldControl::s_standIn = c; }
     static uint16_t step(const LaserWeldControl& c) { return c.m_step.load(); }
     static void setStep(LaserWeldControl& c, uint16_t step) { c.m_step = step; }
     static std::atomic<bool>& pause(LaserWeldControl& c) { return c.m_welding_motion_pause; }

@@ -10,7 +10,8 @@
 // weld off, an arc-end start armed before an error stop writes no end values, and an error
 // stop that drops a spot weld while it enters its phase still has the restart redo it, and
 // the restart returns only once the redone spot weld has woken its task; a speed-matching
-// tick in flight at the laser-off writes nothing after it.
+// tick in flight at the laser-off writes nothing after it; a spot weld keeps the cell active,
+// so that no IO assignment changes under its outputs, until its chain is over.
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +53,19 @@ TEST_F(SafetyFaultTest, PathWeldWithoutEndWireStopsTheWireWithTheLaser) {
     EXPECT_LE(wireOff->time, laserOff->time);
     EXPECT_EQ(lastValue("AO_W"), 0.0);
     EXPECT_TRUE(log.contains("laserOff_DelayStop wire feed closed (fallback)"));
+}
+
+// Its outputs go off through the assignment that switched them on; a save taken meanwhile
+// left the laser enable and the gas on for good.
+TEST_F(SafetyFaultTest, ASpotWeldKeepsTheCellActiveUntilItsChainIsOver) {
+    ASSERT_FALSE(control->cell_IsActive());
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(300), 0);
+    ASSERT_TRUE(waitUntil([] { return lastValue("DO_EN") == 1.0; }));
+    EXPECT_TRUE(control->cell_IsActive());
+    ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, 1, 5s));
+    ASSERT_TRUE(waitUntil([this] { return !control->cell_IsActive(); }));
+    EXPECT_EQ(lastValue("DO_EN"), 0.0);
+    EXPECT_EQ(lastValue("DO_GAS"), 0.0);
 }
 
 TEST_F(SafetyFaultTest, SpotWeldWithoutEndWireStopsTheWireWithTheLaser) {

@@ -1,12 +1,14 @@
 // The safety property of the control core: whatever a robot program, the operator, the
-// runtime and the IO do, after every stop and at the end the laser, its outputs, the wire and
-// the gas are off within a bounded time, no wait hangs and nothing crashes.
+// runtime, the IO and the configuration files do, after every stop, at the end, after the main
+// switch goes off and after a release the laser, its outputs, the wire, the gas, the manual
+// wire and the red light are off within a bounded time, no wait hangs and nothing crashes.
 //
 // CI runs a few hundred seeded sequences, split over a few shards. A longer or another run:
 //   LUMVARA_SAFETY_SEQUENCES=5000 ./safety_tests          (sequences in all, default 200)
 //   LUMVARA_SAFETY_SEED=1234 LUMVARA_SAFETY_SEQUENCES=1 ./safety_tests --gtest_filter='*/0'
 // Sequence i runs with the seed LUMVARA_SAFETY_SEED + i (default base 1); every failure names
-// its seed.
+// its seed. A shard stops after LUMVARA_SAFETY_FAILURES_PER_SHARD failing sequences (default 3);
+// a long run that counts its failures raises it.
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ constexpr uint64_t kDefaultSeed = 1;
 // wait of the sequence can bound (a hook, the destructor).
 constexpr auto kSequenceLimit = std::chrono::seconds(60);
 // A shard stops after this many failing sequences; their seeds are enough to go on with.
-constexpr int kFailuresPerShard = 3;
+constexpr uint64_t kFailuresPerShard = 3;
 
 uint64_t fromEnv(const char* name, uint64_t fallback) {
     const char* text = std::getenv(name);
@@ -145,14 +147,21 @@ class SafetyProperty : public ::testing::TestWithParam<int> {
         // The facade's process-wide instance comes to life on the first facade call; let it
         // do so now, before a sequence catches the log.
         LaserWeldControl::GetInstance();
+        // The cell's configuration files go to a folder in memory: a save syncs its file, and
+        // on a loaded disk that takes longer than the controller's flash.
+        if (::access("/dev/shm", W_OK) == 0) {
+            ::setenv("TMPDIR", "/dev/shm", 0);
+        }
     }
 };
 
 TEST_P(SafetyProperty, OutputsGoOffAfterEveryStopAndNothingHangs) {
     const uint64_t sequences = fromEnv("LUMVARA_SAFETY_SEQUENCES", kDefaultSequences);
     const uint64_t base = fromEnv("LUMVARA_SAFETY_SEED", kDefaultSeed);
+    const uint64_t failuresPerShard =
+        fromEnv("LUMVARA_SAFETY_FAILURES_PER_SHARD", kFailuresPerShard);
     Watchdog watchdog;
-    int failing = 0;
+    uint64_t failing = 0;
     for (uint64_t i = static_cast<uint64_t>(GetParam()); i < sequences; i += kShards) {
         const uint64_t seed = base + i;
         safety::SafetySequence sequence(seed);
@@ -174,7 +183,7 @@ TEST_P(SafetyProperty, OutputsGoOffAfterEveryStopAndNothingHangs) {
                       << " LUMVARA_SAFETY_SEQUENCES=1 (shard 0)\nwhat it did:\n"
                       << sequence.trace() << "the control core's last log lines:\n"
                       << sequence.failureLog();
-        if (++failing >= kFailuresPerShard) {
+        if (++failing >= failuresPerShard) {
             break;
         }
     }

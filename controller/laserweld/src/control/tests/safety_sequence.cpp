@@ -31,8 +31,6 @@ constexpr const char* kProgram = "main.mod";
 // robot to stand for at most 500 ms.
 constexpr int kGasCloseMs = 200;
 constexpr int kIdleWaitLimitMs = 500;
-// Room for a loaded machine and the sanitizers on top of the times the stops promise.
-constexpr int kStopMarginMs = 300;
 // How long the outputs are watched after they went off, for a step that switches them on again.
 constexpr int kStayOffMs = 20;
 // Longer than any wait of a sound sequence: beyond it a wait counts as a hang.
@@ -52,7 +50,9 @@ const T& pick(std::mt19937_64& rng, const T (&items)[N]) {
     return items[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
 }
 
-double msSince(Clock::time_point from, Clock::time_point to = Clock::now()) {
+}  // namespace
+
+double msSince(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
@@ -63,8 +63,6 @@ std::string joined(const std::vector<std::string>& items) {
     }
     return text;
 }
-
-}  // namespace
 
 SafetySequence::SafetySequence(uint64_t seed)
     : m_seed(seed), m_planRng(seed), m_runtimeRng(seed ^ 0x9e3779b97f4a7c15ull) {
@@ -139,6 +137,10 @@ CellPlan SafetySequence::planCell() {
     s.detection_time = uniform(r, 10, 50);
     s.retraction_distance = chance(r, 50) ? uniform(r, 1, 10) : 0;
     s.retraction_speed = 20;
+    // The shortest manual gas the settings page takes; manual wire slower than any weld's.
+    s.manual_gas_time = 1000;
+    s.manual_feed_speed = 10;
+    s.manual_retract_speed = 10;
     bool wireEverywhere = s.feeder_enable;
     for (const char* id : kRecipes) {
         laserweld::LsData& data = plan.params.ls_data[id];
@@ -230,6 +232,7 @@ void SafetySequence::planEvents() {
         }
         m_events.push_back(event);
     }
+    planOperatorEvents(total);
     std::stable_sort(m_events.begin(), m_events.end(),
                      [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
 }
@@ -246,27 +249,43 @@ void SafetySequence::setUp() {
         std::lock_guard<std::mutex> lock(m_reportMutex);
         m_log = std::make_unique<LogTail>(120);
     }
-    m_cell = std::make_unique<SafetyCell>(m_cellPlan);
     m_runtime = std::make_unique<SafetyRuntime>();
+    startControlCore();
+    // The data module's start applies the saved main switch through the facade.
+    m_cell = std::make_unique<SafetyCell>(m_cellPlan);
+    motion::setRobotIdle(true);
+    m_start = Clock::now();
+    if (!m_control->isWeldEnable()) {
+        fail("the saved main switch did not come on at start-up");
+    }
+}
+
+// The services, the facade and the hooks reach this core, as they reach the process's one.
+void SafetySequence::startControlCore() {
     m_control = Access::make();
+    Access::serveThroughFacade(m_control.get());
     m_control->regHooks_PP2Main();
     m_control->regHooks_PP2Line();
     m_control->regHooks_PP2Func();
     m_control->regHooks_ReStart();
     m_control->regHooks_Pause();
     m_control->regHooks_StopRun();
-    motion::setRobotIdle(true);
-    m_start = Clock::now();
 }
 
-void SafetySequence::tearDown() {
-    m_runtime->setProgram(tarnel_api::states::RS_STOPPED);
+void SafetySequence::stopControlCore() {
     hooks::sim::unregisterAll();
+    Access::serveThroughFacade(nullptr);
     m_control.reset();
     const std::vector<std::string> unsafe = SafetyCell::unsafeOutputs();
     if (!unsafe.empty()) {
         fail("outputs on after the control core was destroyed: " + joined(unsafe));
     }
+}
+
+void SafetySequence::tearDown() {
+    joinServiceThreads();
+    m_runtime->setProgram(tarnel_api::states::RS_STOPPED);
+    stopControlCore();
     m_runtime.reset();
     m_cell.reset();
     motion::clear();
@@ -280,6 +299,9 @@ void SafetySequence::tearDown() {
 
 std::vector<std::string> SafetySequence::run() {
     setUp();
+    if (m_damagedFile) {
+        restartWithDamagedFile();
+    }
     if (std::optional<Stop> stop = startRun()) {
         settle(*stop);
     }
@@ -290,6 +312,7 @@ std::vector<std::string> SafetySequence::run() {
         } while (outcome == Outcome::Rerun);
     }
     checkProgramEnd();
+    operatorIdle();
     tearDown();
     std::lock_guard<std::mutex> lock(m_reportMutex);
     return m_failures;
@@ -319,6 +342,9 @@ SafetySequence::Outcome SafetySequence::pathWeld(const Segment& segment) {
 
 SafetySequence::Outcome SafetySequence::laserOnPath(const Segment& segment) {
     note("LaserOn " + segment.recipe + " (path weld)");
+    if (!m_control->isWeldEnable()) {
+        return refused("LaserOn " + segment.recipe + " with welding switched off");
+    }
     m_control->restartRecord_ClearCmdHash();
     m_control->setLaserDataID(segment.recipe);
     m_control->laserTask_SetName(kTask);
@@ -338,6 +364,9 @@ SafetySequence::Outcome SafetySequence::laserOnPath(const Segment& segment) {
 
 SafetySequence::Outcome SafetySequence::laserOffPath() {
     note("LaserOff");
+    if (!m_control->isWeldEnable()) {
+        return refused("LaserOff with welding switched off");
+    }
     m_control->restartRecord_ClearCmdHash();
     m_control->weldState_Exit();
     if (m_control->lsParamMatch_IsOn()) {
@@ -358,6 +387,9 @@ SafetySequence::Outcome SafetySequence::laserOffPath() {
 
 SafetySequence::Outcome SafetySequence::spotWeld(const Segment& segment) {
     note("LaserOn " + segment.recipe + " wait " + std::to_string(segment.waitMs) + " (spot weld)");
+    if (!m_control->isWeldEnable()) {
+        return refused("LaserOn " + segment.recipe + " (spot weld) with welding switched off");
+    }
     m_control->restartRecord_ClearCmdHash();
     m_control->setLaserDataID(segment.recipe);
     m_control->laserTask_SetName(kTask);
@@ -565,6 +597,14 @@ std::optional<SafetySequence::Stop> SafetySequence::applyEvent(const Event& even
             note("IO faults mended");
             m_cell->clearFaults();
             break;
+        case EventKind::Operate:
+            operate(event.action);
+            break;
+        case EventKind::RefuseOff:
+            note("IO refuses writes of " + event.signal + " for " + std::to_string(event.forMs) +
+                 " ms");
+            m_cell->refuseWritesUntil(event.signal, Clock::now() + Ms(event.forMs));
+            break;
     }
     return std::nullopt;
 }
@@ -585,6 +625,7 @@ SafetySequence::Stop SafetySequence::pauseProgram(Clock::time_point at, const st
     }
     const Stop stop = forcedStop(at, what, true, laserWaitMs);
     note(what + (laserWaitMs ? " (robot brakes)" : ""));
+    refuseSwitchOffAtStop();
     m_runtime->setProgram(tarnel_api::states::RS_PAUSED);
     hooks::sim::fire(hooks::HOOK_PAUSE_RUN);
     return stop;
@@ -592,6 +633,7 @@ SafetySequence::Stop SafetySequence::pauseProgram(Clock::time_point at, const st
 
 SafetySequence::Stop SafetySequence::stopProgram(Clock::time_point at, const std::string& what) {
     note(what);
+    refuseSwitchOffAtStop();
     m_runtime->setProgram(tarnel_api::states::RS_STOPPED);
     hooks::sim::fire(hooks::HOOK_STOP_RUN);
     motion::setResult(motion::Op::GetToBeRunNum, 0);
@@ -636,6 +678,7 @@ void SafetySequence::movePointer() {
 // laser and blocks until that is done. A pause or stop meanwhile comes through the hook's own
 // pause callback or the stop hook; the stop that ends the start is answered.
 std::optional<SafetySequence::Stop> SafetySequence::startRun() {
+    operatorIdle();
     const bool failMove = chance(m_runtimeRng, 5);
     const bool failPausePoint = chance(m_runtimeRng, 5);
     note(std::string("program starts") + (failMove ? " (retract refused)" : "") +
@@ -702,8 +745,8 @@ std::optional<SafetySequence::Stop> SafetySequence::waitForStart(std::future<voi
                 applyEvent(event);
             }
         }
-        const bool relit =
-            SafetyCell::output("DO_GAS") != 0.0 || SafetyCell::output("DO_EN") != 0.0;
+        // The operator's manual gas is no sign of the restart.
+        const bool relit = SafetyCell::relit(!m_gasUntil || now >= *m_gasUntil);
         if (held && relit && !stop) {
             if (held->kind == EventKind::Pause) {
                 note("operator pauses while the restart relights the weld");
@@ -724,15 +767,23 @@ std::optional<SafetySequence::Stop> SafetySequence::waitForStart(std::future<voi
 
 // ---- the property ----
 
-void SafetySequence::checkSafe(const Stop& stop) {
+void SafetySequence::checkSafe(const Stop& stop, std::optional<Clock::time_point> excuseFrom) {
     const Clock::time_point settled = stop.at + Ms(stop.settleMs);
-    const Clock::time_point deadline = stop.at + Ms(stop.boundMs);
+    Clock::time_point deadline = stop.at + Ms(stop.boundMs);
+    // A switch-off that the IO refuses is tried again until the fault clears; the manual gas
+    // closes when its time is up.
+    if (std::optional<Clock::time_point> lift = m_cell->faultsLiftAt()) {
+        deadline = std::max(deadline, *lift + Ms(kStopMarginMs));
+    }
+    if (m_gasUntil) {
+        deadline = std::max(deadline, *m_gasUntil + Ms(kStopMarginMs));
+    }
     std::vector<std::string> unsafe;
     // The board announces no writes: poll it until everything is off and the delayed closes
     // have had their time, or until the deadline.
     for (;;) {
         releaseBrakedRobot();
-        unsafe = SafetyCell::unsafeOutputs();
+        unsafe = SafetyCell::unsafeOutputs(heldChannels(excuseFrom.value_or(stop.at)));
         const Clock::time_point now = Clock::now();
         if ((unsafe.empty() && now >= settled) || now > deadline) {
             break;
@@ -749,6 +800,7 @@ void SafetySequence::checkSafe(const Stop& stop) {
     }
     note("outputs off " + std::to_string(static_cast<long>(msSince(stop.at))) + " ms after \"" +
          stop.what + "\"");
+    endHolds(excuseFrom.value_or(stop.at));
     // Whatever was queued before the stop has run by now; nothing may switch on again.
     if (!drainLoop()) {
         return;
@@ -758,7 +810,7 @@ void SafetySequence::checkSafe(const Stop& stop) {
         releaseBrakedRobot();
         std::this_thread::sleep_for(Ms(1));
     }
-    unsafe = SafetyCell::unsafeOutputs();
+    unsafe = SafetyCell::unsafeOutputs(heldChannels(excuseFrom.value_or(stop.at)));
     if (!unsafe.empty()) {
         fail("outputs on again" + where.str() + ": " + joined(unsafe));
     }
@@ -780,7 +832,8 @@ void SafetySequence::checkProgramEnd() {
     endMs += m_cellPlan.setting.delay_off_time;
     const Stop end{Clock::now(), "the end of the program", false, 0, endMs + kStopMarginMs};
     note("program ends");
-    checkSafe(end);
+    // The manual wire and the red light switched on before the run are the operator's still.
+    checkSafe(end, Clock::time_point::min());
     if (chance(m_runtimeRng, 30)) {
         checkSafe(stopProgram(Clock::now(), "the runtime ends the run"));
     }

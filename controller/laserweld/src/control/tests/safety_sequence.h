@@ -2,11 +2,17 @@
 // One seeded random sequence of the safety property: a robot program of path welds and spot
 // welds on the simulated cell, interrupted at random moments by pauses, restarts, stops,
 // program-pointer moves, error stops and IO faults (refused writes, lost feedback, failed
-// reads, alarms). After every stop and at the end the laser enable, power, frequency, duty
-// cycle, wire speed, wire feed and gas must be off within a bounded time, and no wait may hang.
+// reads, alarms, switch-offs refused for a while). The operator works the cell through the
+// controller's services meanwhile: manual gas, manual wire feed and retract, the red light,
+// IO-assignment and settings saves, the main switch; and the controller may start over
+// configuration files that do not read. After every stop, at the end, after the main switch
+// goes off and after a release the laser enable, power, frequency, duty cycle, wire speed,
+// wire feed, gas, manual wire and red light must be off within a bounded time (a switch-off
+// refused by the IO within its retry time, once the fault clears), and no wait may hang.
 // The plan follows from the seed; the moments at which the control core's threads act do not,
 // so a seed reproduces the same program and faults, not the same interleaving.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,6 +22,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "safety_cell.h"
@@ -26,6 +34,9 @@ class LaserWeldControl;
 namespace safety {
 
 class LogTail;
+
+double msSince(Clock::time_point from, Clock::time_point to = Clock::now());
+std::string joined(const std::vector<std::string>& items);
 
 class SafetySequence {
   public:
@@ -54,11 +65,38 @@ class SafetySequence {
         bool trigger = true;       // the last move carries the laser-off trigger
         bool paramMatch = false;   // LsParaMatch after LaserOn
     };
-    enum class EventKind { Pause, Stop, ErrorStop, RefuseWrite, LoseInput, FailRead, Alarm, Mend };
+    enum class EventKind {
+        Pause,
+        Stop,
+        ErrorStop,
+        RefuseWrite,
+        LoseInput,
+        FailRead,
+        Alarm,
+        Mend,
+        Operate,    // the operator works the cell through a service
+        RefuseOff,  // writes to an output refused for a while, whatever it is
+    };
+    // What the operator does through the controller's services.
+    enum class Action {
+        Gas,
+        FeedPress,
+        FeedRelease,
+        RetractPress,
+        RetractRelease,
+        RedOn,
+        RedOff,
+        SettingsSave,
+        IoSave,
+        MainOff,
+        MainOn,
+    };
     struct Event {
         int atMs = 0;
         EventKind kind = EventKind::Pause;
         std::string signal;
+        Action action = Action::Gas;
+        int forMs = 0;  // RefuseOff
     };
     // A moment after which everything must be off: a stop, a pause, an error stop. Until
     // `settleMs` has passed outputs may still go off (the forced stops close the gas 200 ms
@@ -70,6 +108,8 @@ class SafetySequence {
         int settleMs = 0;
         int boundMs = 0;
     };
+    // Room for a loaded machine and the sanitizers on top of the times the stops promise.
+    static constexpr int kStopMarginMs = 300;
     static Stop forcedStop(Clock::time_point at, const std::string& what, bool paused,
                            int laserWaitMs = 0);
     // How a wait of the program ended.
@@ -84,10 +124,13 @@ class SafetySequence {
     laserweld::LsParam planRecipe();
     void planProgram();
     void planEvents();
+    void planOperatorEvents(int totalMs);
     int estimateMs(const Segment& segment) const;
 
     void setUp();
     void tearDown();
+    void startControlCore();
+    void stopControlCore();
 
     Outcome pathWeld(const Segment& segment);
     Outcome spotWeld(const Segment& segment);
@@ -109,10 +152,39 @@ class SafetySequence {
     std::optional<Stop> startRun();
     std::optional<Stop> waitForStart(std::future<void>& hookDone, bool* pausedDuringStart);
     void movePointer();
-    void checkSafe(const Stop& stop);
+    // Everything must be off but what the operator switched on after `excuseFrom`; what was
+    // on before has ended.
+    void checkSafe(const Stop& stop, std::optional<Clock::time_point> excuseFrom = std::nullopt);
     void checkProgramEnd();
     bool drainLoop();
     void releaseBrakedRobot();
+
+    // ---- the operator (safety_operator.cpp) ----
+    void operate(Action action);
+    // At a standing program: now and then a few actions, and the main switch back on.
+    void operatorIdle();
+    void pressGas();
+    void pressWire(Action action);
+    void releaseWire(Action action);
+    void switchRedLight(bool on);
+    void saveSettings();
+    void saveIo();
+    // The save of an IO assignment as a service thread makes it: answers 0 or, while the cell
+    // is active, -201 with the stored assignment unchanged.
+    void checkIoSave(const laserweld::LaserWeldIOConfig& asked, bool moved, int answer,
+                     bool mustRefuse);
+    void switchMain(bool on);
+    void refuseSwitchOffAtStop();
+    // The controller starts over a damaged configuration file: the file goes aside, the main
+    // switch stays off where the file governs it, nothing is on; then the operator puts the
+    // file back and switches welding on.
+    void restartWithDamagedFile();
+    void checkChannelOff(Channel channel, const std::string& what);
+    // The channels the operator switched on at or after `from`.
+    std::vector<Channel> heldChannels(Clock::time_point from) const;
+    void endHolds(Clock::time_point before);
+    void joinServiceThreads();
+    bool running() const;
 
     void note(const std::string& text);
     void fail(const std::string& text);
@@ -133,6 +205,17 @@ class SafetySequence {
     std::unique_ptr<SafetyCell> m_cell;
     std::unique_ptr<SafetyRuntime> m_runtime;
     std::unique_ptr<LaserWeldControl> m_control;
+
+    // The controller starts over this file damaged so (plan).
+    std::optional<std::pair<std::string, Damage>> m_damagedFile;
+    // When the operator switched on what nothing has ended since.
+    std::optional<Clock::time_point> m_feedOnAt;
+    std::optional<Clock::time_point> m_retractOnAt;
+    std::optional<Clock::time_point> m_redOnAt;
+    std::optional<Clock::time_point> m_gasUntil;
+    bool m_mainOn = true;
+    std::atomic<bool> m_moved{false};  // the IO assignment on the spare ports
+    std::vector<std::thread> m_serviceThreads;
 
     bool m_moving = false;
     std::optional<Clock::time_point> m_robotStandsAt;  // a stopped robot is idle from then on

@@ -52,7 +52,7 @@ class MotionSimulator : public tarnel_api::motion_cmd::sim::Backend {
     // Answers of send besides 0.
     static constexpr int kRefusedMoveType = 1;
     static constexpr int kRefusedSpeed = 2;      // TCP speed below 1 mm/s or not finite
-    static constexpr int kRefusedGeometry = 3;   // no circle through the points
+    static constexpr int kRefusedGeometry = 3;   // a point out of reach or no circle through them
     static constexpr int kRefusedNoHistory = 4;  // step back over a command not run forwards
 
     explicit MotionSimulator(MotionOptions options = {});
