@@ -475,6 +475,11 @@ void WeldioPage::showEvent(QShowEvent* event) {
     UiScale::applyContentFonts(this, 9);
     if (retractRow && retractRow->nameLabel)
         retractRow->nameLabel->setText(tr("Wire back feed"));
+    // Fitted now to the size the page is shown at, so that its first frame does not show the
+    // columns of its last size; the coalesced refresh follows as after any show.
+    if (layout())
+        layout()->activate();
+    fitIoTableHeights();
     scheduleIoLayoutRefresh(true);
     applyIoPageOperateStatus();
 }

@@ -107,5 +107,30 @@ TEST_F(WeldioTest, RefreshRequestsCoalesceAndRestyleOnlyWhenOneWasForced) {
     EXPECT_TRUE(setuptest::waitUntil([&] { return !output->styleSheet().isEmpty(); }, 2000));
 }
 
+int columnSum(const QTableWidget* table) {
+    int sum = 0;
+    for (int column = 0; column < table->columnCount(); ++column)
+        sum += table->columnWidth(column);
+    return sum;
+}
+
+TEST_F(WeldioTest, TableHasItsFinalWidthsFromItsFirstFrame) {
+    // Styled before it is ever shown, as the main page does, then shown at another size.
+    page->initStyle();
+    page->resize(1000, 620);
+    setServiceData("weld_io_config", validConfig());
+    page->show();
+    auto* output = page->findChild<QTableWidget*>("tableWidget_output");
+    const int viewport = output->viewport()->width();
+    const int atShow = columnSum(output);
+    const int assignAtShow = output->columnWidth(3);
+    EXPECT_EQ(atShow, viewport);
+    // The coalesced refresh after the show changes nothing.
+    setuptest::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(output->viewport()->width(), viewport);
+    EXPECT_EQ(columnSum(output), atShow);
+    EXPECT_EQ(output->columnWidth(3), assignAtShow);
+}
+
 }  // namespace
 }  // namespace weldiotest
