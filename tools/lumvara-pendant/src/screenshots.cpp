@@ -81,6 +81,15 @@ bool weldDataEditors(QWidget& window, QWidget& page, const QString& prefix, Shot
     const char* const tables[] = {"tableWidget", "tableWidget_2"};
     for (int list = 0; list < 2; ++list) {
         lists->setCurrentIndex(list);
+        // The first list is the page's own shot.
+        if (list > 0) {
+            settle();
+            if (!shots.save(
+                    window.grab(), prefix,
+                    page.objectName() + QLatin1Char(' ') + lists->widget(list)->objectName())) {
+                return false;
+            }
+        }
         if (auto* table = page.findChild<QTableWidget*>(QString::fromLatin1(tables[list]))) {
             table->setCurrentCell(0, 0);
         }
