@@ -428,8 +428,11 @@ void WeldioPage::initConnect() {
         connectRow(row);
     for (const WeldIoRow& row : qAsConst(inputRows))
         connectRow(row);
-    connect(ui->tabWidget_io, &QTabWidget::currentChanged, this,
-            [this](int) { scheduleIoLayoutRefresh(true); });
+    // A table that appears is fitted before its first frame, as at the page's show.
+    connect(ui->tabWidget_io, &QTabWidget::currentChanged, this, [this](int) {
+        fitIoTableHeights();
+        scheduleIoLayoutRefresh(true);
+    });
 }
 
 void WeldioPage::connectRow(const WeldIoRow& row) {

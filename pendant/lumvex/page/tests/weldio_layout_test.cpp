@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <memory>
 
@@ -130,6 +131,11 @@ TEST_F(WeldioTest, TableHasItsFinalWidthsFromItsFirstFrame) {
     EXPECT_EQ(output->viewport()->width(), viewport);
     EXPECT_EQ(columnSum(output), atShow);
     EXPECT_EQ(output->columnWidth(3), assignAtShow);
+
+    // So has the other table when its tab is first chosen.
+    auto* input = page->findChild<QTableWidget*>("tableWidget_input");
+    page->findChild<QTabWidget*>("tabWidget_io")->setCurrentIndex(1);
+    EXPECT_EQ(columnSum(input), input->viewport()->width());
 }
 
 }  // namespace
