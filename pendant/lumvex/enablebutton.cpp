@@ -13,6 +13,8 @@ constexpr int kWidth = 50;
 constexpr int kHeight = 24;
 constexpr int kSteps = 25;
 constexpr int kSlideMs = 200;
+// Disabled switches are drawn faded towards white so that they do not look operable.
+constexpr double kDisabledFade = 0.6;
 
 // "#RRGGBB" or "#RRGGBBAA"; the first character is skipped unread.
 QColor strToColor(const QString& text, const QColor& fallback) {
@@ -64,6 +66,10 @@ void EnableButton::setIsEnabled(bool state, bool force) {
     }
     state_ = state;
     animation_->start(QAbstractAnimation::KeepWhenStopped);
+    // A page that loads its values as it appears shows them settled, not mid-slide.
+    if (isVisible() && !paintedSinceShown_) {
+        finishSlide();
+    }
 }
 
 void EnableButton::setStyleSheet(const QString& styleSheet) {
@@ -134,16 +140,47 @@ void EnableButton::paintEvent(QPaintEvent* /*event*/) {
     const int g = (ih - d) / 2;
     const int y = paddingTop_ + g;
 
+    paintedSinceShown_ = true;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(state_ ? onTrackColor_ : offTrackColor_);
+    painter.setBrush(drawn(state_ ? onTrackColor_ : offTrackColor_));
     painter.drawEllipse(QRect(paddingLeft_ + ih / 2, y, d, d));
     painter.drawRect(QRect(paddingLeft_ + ih / 2 + d / 2, y, iw - ih - d, d));
     painter.drawEllipse(QRect(width() - paddingRight_ - ih / 2 - d, y, d, d));
 
-    painter.setBrush(state_ ? onKnobColor_ : offKnobColor_);
+    painter.setBrush(drawn(state_ ? onKnobColor_ : offKnobColor_));
     painter.drawEllipse(QRect(paddingLeft_ + knobOffset_, paddingTop_, ih, ih));
+}
+
+void EnableButton::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A slide started while hidden is not replayed when the switch appears.
+    paintedSinceShown_ = false;
+    finishSlide();
+}
+
+void EnableButton::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    paintedSinceShown_ = false;
+}
+
+void EnableButton::finishSlide() {
+    if (animation_->state() == QAbstractAnimation::Running) {
+        animation_->setCurrentTime(animation_->duration());
+    }
+}
+
+QColor EnableButton::drawn(const QColor& color) const {
+    if (isEnabled()) {
+        return color;
+    }
+    // Mixed with white rather than made transparent: the knob must still hide the track.
+    auto toWhite = [](int channel) {
+        return channel + static_cast<int>((255 - channel) * kDisabledFade);
+    };
+    return QColor(toWhite(color.red()), toWhite(color.green()), toWhite(color.blue()),
+                  color.alpha());
 }
 
 void EnableButton::moveSlider(const QVariant& value, bool need_update) {

@@ -7,8 +7,10 @@
 
 #include <memory>
 
+class QHideEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QShowEvent;
 class QPropertyAnimation;
 
 // The pages' on/off slide switch. An operator's left click toggles it and emits enabled(); a
@@ -36,6 +38,8 @@ class EnableButton : public QWidget {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private slots:
     void moveSlider(const QVariant& value, bool need_update = true);
@@ -44,12 +48,18 @@ class EnableButton : public QWidget {
     int innerWidth() const;
     int innerHeight() const;
     int travel() const;
+    // Ends a running slide at once: the knob rests at the current state's end.
+    void finishSlide();
+    // The colour as drawn: faded while the switch is disabled.
+    QColor drawn(const QColor& color) const;
 
     // No Qt parent: it animates no property and serves only for its valueChanged signal.
     std::unique_ptr<QPropertyAnimation> animation_;
     int knobOffset_ = 0;
     int lastWidth_ = 0;
     bool state_ = false;
+    // Drawn since it was last shown: only then is a slide seen; before, the knob starts at its end.
+    bool paintedSinceShown_ = false;
     QColor onTrackColor_{141, 185, 244, 255};
     QColor offTrackColor_{189, 193, 198, 255};
     QColor onKnobColor_{26, 115, 232, 255};

@@ -21,6 +21,7 @@
 #include "customchart.h"
 #include "page/pageaccess.h"
 #include "page/pagereply.h"
+#include "page/pagestyle.h"
 #include "page/ui_characteristicscurvepage.h"
 #include "page/weldsettingpage.h"
 #include "venkit/interfacemanager.h"
@@ -765,7 +766,10 @@ void CharacteristicsCurvePage::resizeEvent(QResizeEvent* event) {
 }
 
 void CharacteristicsCurvePage::initStyle() {
-    setStyleSheet(UiScale::scaleStylesheet(QString::fromUtf8(kPageSheet), this));
+    const QString sheet = QString::fromUtf8(kPageSheet) + comboDropDownFillRules(3) +
+                          QStringLiteral("QComboBox::drop-down { border-radius: 3px; }\n") +
+                          spinBoxDisabledRules(QString());
+    setStyleSheet(UiScale::scaleStylesheet(sheet, this));
     ui->tabWidget->setStyleSheet(QString());
     applyCurvePageContentScale(this, ui);
     applyCurveTableColumnsLayout(ui, this);

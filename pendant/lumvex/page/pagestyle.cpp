@@ -44,16 +44,20 @@ QString buttonRules() {
 
 QString pageComboRules() {
     return QStringLiteral(
-        "QComboBox { font: 400 9pt \"Microsoft YaHei UI\"; padding: 0px 32px 0px 6px; border: "
-        "2px solid #E4E4E4; border-radius: 10px; combobox-popup: 0; background: #ffffff; color: "
-        "#202020; min-height: 36px; }\n"
-        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
-        "width: 30px; border: none; }\n"
-        "QComboBox::down-arrow { image: url(:/Lumvara/png/arrow/down_arrow_white.png); padding: "
-        "5px; }\n"
-        "QComboBox QAbstractItemView { border: 2px solid #E4E4E4; outline: 0; "
-        "selection-background-color: #007cf9; selection-color: #ffffff; }\n"
-        "QComboBox QAbstractItemView::item { min-height: 36px; padding: 2px 8px; }\n");
+               "QComboBox { font: 400 9pt \"Microsoft YaHei UI\"; padding: 0px 32px 0px 6px; "
+               "border: "
+               "2px solid #E4E4E4; border-radius: 10px; combobox-popup: 0; background: #ffffff; "
+               "color: "
+               "#202020; min-height: 36px; }\n"
+               "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
+               "width: 30px; border: none; }\n"
+               "QComboBox::down-arrow { image: url(:/Lumvara/png/arrow/down_arrow_white.png); "
+               "padding: "
+               "5px; }\n"
+               "QComboBox QAbstractItemView { border: 2px solid #E4E4E4; outline: 0; "
+               "selection-background-color: #007cf9; selection-color: #ffffff; }\n"
+               "QComboBox QAbstractItemView::item { min-height: 36px; padding: 2px 8px; }\n") +
+           comboDropDownFillRules(8);
 }
 
 QString spinBoxRules(const QString& scope, int minHeight) {
@@ -68,7 +72,8 @@ QString spinBoxRules(const QString& scope, int minHeight) {
                "%1 { font: 400 10pt \"Microsoft YaHei UI\";%2 border: 1px solid #c8c8c8; "
                "border-radius: 4px; padding: 2px 4px; }\n"
                "%3 { width: 10px; border: none; }\n")
-        .arg(boxes, height, buttons);
+               .arg(boxes, height, buttons) +
+           spinBoxDisabledRules(scope);
 }
 
 QString labelRules(const QString& scope) {
@@ -134,11 +139,27 @@ QString kiremoComboBoxStyleSheet(const QWidget* widget, int height, int radius, 
                "QComboBox QAbstractItemView::item { min-height: %5px; padding: 2px 8px; }\n"
                "QComboBox QAbstractItemView::item:selected { background: #007cf9; color: "
                "#ffffff; }\n")
-        .arg(radius)
-        .arg(dropDownWidth + 2)
-        .arg(heightRule)
-        .arg(dropDownWidth)
-        .arg(height);
+               .arg(radius)
+               .arg(dropDownWidth + 2)
+               .arg(heightRule)
+               .arg(dropDownWidth)
+               .arg(height) +
+           comboDropDownFillRules(std::max(radius - 2, 0));
+}
+
+QString comboDropDownFillRules(int innerRadius) {
+    return QStringLiteral(
+               "QComboBox::drop-down { background: #224d75; border-top-right-radius: %1px; "
+               "border-bottom-right-radius: %1px; }\n"
+               "QComboBox::drop-down:disabled { background: #c8c8c8; }\n")
+        .arg(innerRadius);
+}
+
+QString spinBoxDisabledRules(const QString& scope) {
+    return QStringLiteral(
+               "%1QSpinBox:disabled, %1QDoubleSpinBox:disabled { background: #f5f5f5; color: "
+               "#A3A4A4; border-color: #E4E4E4; }\n")
+        .arg(scope);
 }
 
 int ioPageComboRowHeight(const QWidget* reference) {

@@ -17,6 +17,12 @@ QString tabStyleSheet();
 // A combo box of height `height`; a radius or drop-down width below 1 takes the default.
 QString kiremoComboBoxStyleSheet(const QWidget* widget, int height, int radius, int dropDownWidth,
                                  bool fixedHeight);
+// The arrow image is white: the drop-down behind it is filled so that it shows on the white
+// field, and greyed while the combo box is disabled. Appended after a combo box's own rules.
+QString comboDropDownFillRules(int innerRadius);
+// Disabled spin boxes get the greyed field of disabled combo boxes instead of the white one that
+// looks editable. scope prefixes the selectors ("QFrame " or empty).
+QString spinBoxDisabledRules(const QString& scope);
 // Row height of the IO page's combo boxes, from the 10 pt content font.
 int ioPageComboRowHeight(const QWidget* reference);
 // A height below 1 is taken from ioPageComboRowHeight.

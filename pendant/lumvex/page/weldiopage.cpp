@@ -428,8 +428,11 @@ void WeldioPage::initConnect() {
         connectRow(row);
     for (const WeldIoRow& row : qAsConst(inputRows))
         connectRow(row);
-    connect(ui->tabWidget_io, &QTabWidget::currentChanged, this,
-            [this](int) { scheduleIoLayoutRefresh(true); });
+    // A table that appears is fitted before its first frame, as at the page's show.
+    connect(ui->tabWidget_io, &QTabWidget::currentChanged, this, [this](int) {
+        fitIoTableHeights();
+        scheduleIoLayoutRefresh(true);
+    });
 }
 
 void WeldioPage::connectRow(const WeldIoRow& row) {
@@ -475,6 +478,11 @@ void WeldioPage::showEvent(QShowEvent* event) {
     UiScale::applyContentFonts(this, 9);
     if (retractRow && retractRow->nameLabel)
         retractRow->nameLabel->setText(tr("Wire back feed"));
+    // Fitted now to the size the page is shown at, so that its first frame does not show the
+    // columns of its last size; the coalesced refresh follows as after any show.
+    if (layout())
+        layout()->activate();
+    fitIoTableHeights();
     scheduleIoLayoutRefresh(true);
     applyIoPageOperateStatus();
 }

@@ -497,6 +497,7 @@ QString ioTableWidgetStyleSheet(const QWidget* page, int comboHeight) {
 
 QString ioTableBiasComboBoxStyleSheet(const QWidget* combo, int height) {
     const int dropDown = std::max(UiScale::pxLayout(14, combo), 12);
+    const int radius = std::max(UiScale::pxLayout(4, combo), 4);
     return QStringLiteral(
                "QComboBox{background:#ffffff;color:#202020;border:1px solid #E4E4E4;"
                "border-radius:%2px;padding:0px %3px 0px 4px;combobox-popup:0;"
@@ -511,10 +512,11 @@ QString ioTableBiasComboBoxStyleSheet(const QWidget* combo, int height) {
                "outline:0;selection-background-color:#007cf9;selection-color:#ffffff;}"
                "QComboBox QAbstractItemView::item{min-height:%1px;padding:2px 6px;}"
                "QComboBox QAbstractItemView::item:selected{background:#007cf9;color:#ffffff;}")
-        .arg(height)
-        .arg(std::max(UiScale::pxLayout(4, combo), 4))
-        .arg(dropDown + 2)
-        .arg(dropDown);
+               .arg(height)
+               .arg(radius)
+               .arg(dropDown + 2)
+               .arg(dropDown) +
+           comboDropDownFillRules(std::max(radius - 1, 0));
 }
 
 // ---- Page style -----------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,6 +52,54 @@ void restoreClosingSpacer(QBoxLayout* column) {
     }
 }
 
+// True for a selector of fixed width whose widest item would be cut beside the usual drop-down.
+bool needsCompactDropDown(const QComboBox* combo, int usualDropDown) {
+    if (combo->minimumWidth() != combo->maximumWidth()) {
+        return false;
+    }
+    // The combo box sheet's font, or the content font that the page sets afterwards.
+    const QFontMetrics sheetFont(
+        QFont(QStringLiteral("Microsoft YaHei UI"), UiScale::adjustedPointSize(9, combo)));
+    const QFontMetrics contentFont(UiScale::contentFont(combo, 10));
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        widest = std::max(
+            {widest, sheetFont.horizontalAdvance(text), contentFont.horizontalAdvance(text)});
+    }
+    // The text field is what the borders (2 + 2), the paddings (6 left, drop-down + 2 right)
+    // and the drop-down itself leave.
+    return widest + 4 + 6 + usualDropDown + 2 + usualDropDown > combo->maximumWidth();
+}
+
+// The detail editor's combo box sheet. A selector whose items would be cut at its fixed width
+// keeps the width and takes a narrow drop-down, without the right padding that reserves the
+// drop-down's room a second time.
+QString detailComboSheet(const QComboBox* combo, int rowHeight) {
+    const int radius = std::max(UiScale::pxLayout(6, combo), 4);
+    const int usual = std::max(UiScale::pxLayout(22, combo), 18);
+    if (!needsCompactDropDown(combo, usual)) {
+        return kiremoComboBoxStyleSheet(combo, rowHeight, radius, usual, true);
+    }
+    return kiremoComboBoxStyleSheet(combo, rowHeight, radius,
+                                    std::max(UiScale::pxLayout(12, combo), 12), true) +
+           QStringLiteral("QComboBox { padding-right: 2px; }\n");
+}
+
+// A unit label never narrower than its text: the widths the form gives suit the pendant's font,
+// and another font would cut "mm/s". The field labels beside them wrap instead.
+void widenCutUnitLabels(QWidget* page) {
+    for (QLabel* unit : page->findChildren<QLabel*>()) {
+        if (unit->property("type").toString() != QLatin1String("unit")) {
+            continue;
+        }
+        unit->ensurePolished();
+        const int text = unit->sizeHint().width();
+        unit->setMinimumWidth(std::max(unit->minimumWidth(), text));
+        unit->setMaximumWidth(std::max(unit->maximumWidth(), text));
+    }
+}
+
 void setFixedRowHeight(QWidget* widget, int height) {
     widget->setMinimumHeight(height);
     widget->setMaximumHeight(height);
@@ -59,30 +109,32 @@ void setFixedRowHeight(QWidget* widget, int height) {
 
 QString weldTableStyleSheet() {
     return QStringLiteral(
-        "QPushButton { background-color: #224d75; color: #ffffff; border: none; "
-        "border-radius: 6px; padding: 6px 12px; font-size: 16px; }"
-        "QPushButton:hover { background-color: #8AB6F0; }"
-        "QPushButton:pressed { background-color: #C9DDF7; }"
-        "QPushButton:disabled { background-color: #C9DDF7; color: #ffffff; }"
-        "QHeaderView::section { background-color: #224d75; color: #ffffff; border: none; "
-        "padding: 4px 8px; font: 400 10pt \"Segoe UI\"; }"
-        "QTableWidget { gridline-color: #d0d0d0; border: 1px solid #d0d0d0; border-radius: 8px; "
-        "background-color: #ffffff; font: 10pt \"Segoe UI\"; }"
-        "QTableWidget QSpinBox { font: 400 10pt \"Segoe UI\"; border: 1px solid #c8c8c8; "
-        "border-radius: 2px; padding: 2px 2px; }"
-        "QTableWidget::item { padding: 2px 2px; border: none; }"
-        "QTableWidget::item:selected { background-color: #0078D4; color: white; }"
-        "QScrollBar:vertical, QScrollBar:horizontal { background: #f5f5f5; "
-        "border: 1px solid #c8c8c8; border-radius: 6px; margin: 0px; min-width: 30px; "
-        "min-height: 8px; }"
-        "QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: #c8c8c8; "
-        "border-radius: 10px; min-width: 30px; min-height: 8px; }"
-        "QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover { "
-        "background: #b0b0b0; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; "
-        "width: 0px; height: 0px; }"
-        "QSpinBox, QDoubleSpinBox { border: 1px solid #c8c8c8; border-radius: 2px; "
-        "padding: 2px 2px; }");
+               "QPushButton { background-color: #224d75; color: #ffffff; border: none; "
+               "border-radius: 6px; padding: 6px 12px; font-size: 16px; }"
+               "QPushButton:hover { background-color: #8AB6F0; }"
+               "QPushButton:pressed { background-color: #C9DDF7; }"
+               "QPushButton:disabled { background-color: #C9DDF7; color: #ffffff; }"
+               "QHeaderView::section { background-color: #224d75; color: #ffffff; border: none; "
+               "padding: 4px 8px; font: 400 10pt \"Segoe UI\"; }"
+               "QTableWidget { gridline-color: #d0d0d0; border: 1px solid #d0d0d0; border-radius: "
+               "8px; "
+               "background-color: #ffffff; font: 10pt \"Segoe UI\"; }"
+               "QTableWidget QSpinBox { font: 400 10pt \"Segoe UI\"; border: 1px solid #c8c8c8; "
+               "border-radius: 2px; padding: 2px 2px; }"
+               "QTableWidget::item { padding: 2px 2px; border: none; }"
+               "QTableWidget::item:selected { background-color: #0078D4; color: white; }"
+               "QScrollBar:vertical, QScrollBar:horizontal { background: #f5f5f5; "
+               "border: 1px solid #c8c8c8; border-radius: 6px; margin: 0px; min-width: 30px; "
+               "min-height: 8px; }"
+               "QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background: #c8c8c8; "
+               "border-radius: 10px; min-width: 30px; min-height: 8px; }"
+               "QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover { "
+               "background: #b0b0b0; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; "
+               "width: 0px; height: 0px; }"
+               "QSpinBox, QDoubleSpinBox { border: 1px solid #c8c8c8; border-radius: 2px; "
+               "padding: 2px 2px; }") +
+           spinBoxDisabledRules(QString());
 }
 
 QString detailHeaderStyleSheet(const QWidget* reference) {
@@ -114,17 +166,19 @@ QString detailHeaderStyleSheet(const QWidget* reference) {
 
 QString detailPanelStyleSheet() {
     return QStringLiteral(
-        "QFrame { background-color: #f8f9fa; border: 1px solid #d6d6d6; border-radius: 6px; }"
-        "QLabel[type=\"title\"] { border: none; font: 600 9pt \"Microsoft YaHei UI\"; }"
-        "QLabel { border: none; font: 400 9pt \"Microsoft YaHei UI\"; padding: 0px 1px; "
-        "min-height: 0px; }"
-        "QLabel[type=\"unit\"] { border: none; font: 400 9pt \"Microsoft YaHei UI\"; "
-        "padding: 0px 2px; }"
-        "QLabel[type=\"unit\"]:disabled { color: #A3A3A3; }"
-        "QSpinBox, QDoubleSpinBox { border: 1px solid #c8c8c8; border-radius: 4px; "
-        "padding: 1px 3px; font-size: 11px; }"
-        "QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, "
-        "QDoubleSpinBox::down-button { width: 8px; border: none; }");
+               "QFrame { background-color: #f8f9fa; border: 1px solid #d6d6d6; border-radius: 6px; "
+               "}"
+               "QLabel[type=\"title\"] { border: none; font: 600 9pt \"Microsoft YaHei UI\"; }"
+               "QLabel { border: none; font: 400 9pt \"Microsoft YaHei UI\"; padding: 0px 1px; "
+               "min-height: 0px; }"
+               "QLabel[type=\"unit\"] { border: none; font: 400 9pt \"Microsoft YaHei UI\"; "
+               "padding: 0px 2px; }"
+               "QLabel[type=\"unit\"]:disabled { color: #A3A3A3; }"
+               "QSpinBox, QDoubleSpinBox { border: 1px solid #c8c8c8; border-radius: 4px; "
+               "padding: 1px 3px; font-size: 11px; }"
+               "QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, "
+               "QDoubleSpinBox::down-button { width: 8px; border: none; }") +
+           spinBoxDisabledRules(QString());
 }
 
 QString detailSpinStyleSheet(int rowHeight) {
@@ -132,7 +186,8 @@ QString detailSpinStyleSheet(int rowHeight) {
                "QSpinBox, QDoubleSpinBox { border: 1px solid #c8c8c8; border-radius: 4px; "
                "background-color: #ffffff; color: #202020; padding: 0px 2px 0px 4px; "
                "min-height: %1px; max-height: %1px; font: 400 10pt \"Microsoft YaHei UI\"; }")
-        .arg(rowHeight);
+               .arg(rowHeight) +
+           spinBoxDisabledRules(QString());
 }
 
 void applyDetailConfigHeaderPanelStyle(QFrame* frame, const QWidget* reference) {
@@ -232,6 +287,7 @@ void WeldParameterPage::applyDetailConfigPageScale() {
     styleDetailComboBoxes();
     UiScale::applyContentFonts(this, 10);
     styleDetailSpinBoxes();
+    widenCutUnitLabels(ui->page_config);
     for (EnableButton* button : ui->page_config->findChildren<EnableButton*>()) {
         button->setFixedSize(50, 24);
     }
@@ -252,10 +308,8 @@ void WeldParameterPage::styleDetailComboBoxes() {
             applyIoPageComboBoxStyle(combo, 10, formHeight);
         } else {
             setFixedRowHeight(combo, rowHeight);
-            const QString sheet =
-                kiremoComboBoxStyleSheet(combo, rowHeight, std::max(UiScale::pxLayout(6, combo), 4),
-                                         std::max(UiScale::pxLayout(22, combo), 18), true);
-            combo->setStyleSheet(UiScale::scaleStylesheet(sheet, combo));
+            combo->setStyleSheet(
+                UiScale::scaleStylesheet(detailComboSheet(combo, rowHeight), combo));
             UiScale::configureComboBoxPopup(combo, 10);
         }
         UiScale::limitComboBoxPopupHeight(combo, 10);

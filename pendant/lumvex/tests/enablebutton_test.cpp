@@ -162,4 +162,43 @@ TEST_F(EnableButtonTest, ClickDuringASlideStartsFromTheRestingPlaceInsideThePadd
     EXPECT_TRUE(knobRestsAt(button, 2));
 }
 
+TEST_F(EnableButtonTest, ShownSwitchSetBeforeItsFirstPaintRestsAtItsEnd) {
+    button.show();
+    button.setIsEnabled(true, false);
+    EXPECT_EQ(knob(button).x(), 26);
+    // Once drawn, a change slides again.
+    button.setIsEnabled(false, false);
+    EXPECT_EQ(knob(button).x(), 26);
+    EXPECT_TRUE(knobRestsAt(button, 0));
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(EnableButtonTest, SlideStartedWhileHiddenEndsWhenTheSwitchIsShown) {
+    button.setIsEnabled(true, false);
+    button.show();
+    EXPECT_EQ(knob(button).x(), 26);
+    button.hide();
+    button.setIsEnabled(false, false);
+    button.show();
+    EXPECT_EQ(knob(button).x(), 0);
+}
+
+TEST_F(EnableButtonTest, DisabledSwitchIsDrawnFadedTowardsWhite) {
+    const Recording enabled = recordPaint(button);
+    button.setEnabled(false);
+    const Recording disabled = recordPaint(button);
+    ASSERT_EQ(disabled.ellipses.size(), enabled.ellipses.size());
+    for (int i = 0; i < enabled.ellipses.size(); ++i) {
+        const QColor on = enabled.ellipses[i].brush;
+        const QColor off = disabled.ellipses[i].brush;
+        EXPECT_NE(off, on) << i;
+        EXPECT_GE(off.red(), on.red()) << i;
+        EXPECT_GE(off.green(), on.green()) << i;
+        EXPECT_GE(off.blue(), on.blue()) << i;
+        EXPECT_EQ(off.alpha(), 255) << i;
+    }
+    button.setEnabled(true);
+    EXPECT_EQ(recordPaint(button).ellipses.last().brush, QColor(221, 221, 221));
+}
+
 }  // namespace

@@ -111,7 +111,9 @@ int main(int argc, char** argv) {
             status = app.exec();
         } else {
             QStringList written;
-            if (!takeScreenshots(window, options.screenshotDir, written, error)) {
+            const QString language =
+                options.language.isEmpty() ? QStringLiteral("en") : options.language;
+            if (!takeScreenshots(window, options.screenshotDir, language, written, error)) {
                 status = fail(error);
             }
             for (const QString& path : written) {

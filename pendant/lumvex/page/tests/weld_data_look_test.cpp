@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +77,62 @@ TEST_F(WeldDataLookTest, CollapseFlattensOnlyVerticalSpacersAlsoNested) {
     EXPECT_EQ(vertical->sizeHint(), QSize(0, 0));
     EXPECT_EQ(nested->sizeHint(), QSize(0, 0));
     EXPECT_EQ(horizontal->sizeHint(), QSize(40, 20));
+}
+
+TEST_F(WeldDataLookTest, FixedWidthSelectorsShowTheirWholeItems) {
+    page->initStyle();
+    page->openConfig(0);
+    show();
+    for (const char* name :
+         {"comboBox_laser_off_mode", "comboBox_wire_mode_start", "comboBox_wire_mode_end"}) {
+        SCOPED_TRACE(name);
+        auto* combo = child<QComboBox>(name);
+        EXPECT_EQ(combo->width(), 88);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(combo->itemText(i)))
+                << combo->itemText(i).toStdString();
+        }
+    }
+}
+
+TEST_F(WeldDataLookTest, UnitsOfTheEditorPanelsAreNotCut) {
+    page->initStyle();
+    page->openConfig(0);
+    show();
+    auto* tabs = child<QTabWidget>("tabWidget_config");
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        for (QLabel* unit : tabs->widget(tab)->findChildren<QLabel*>()) {
+            if (unit->property("type").toString() != QLatin1String("unit") || !unit->isVisible()) {
+                continue;
+            }
+            SCOPED_TRACE(unit->objectName().toStdString());
+            const QWidget* panel = unit->parentWidget();
+            EXPECT_GE(unit->width(), unit->sizeHint().width());
+            EXPECT_LE(unit->geometry().right(), panel->contentsRect().right());
+        }
+    }
+}
+
+TEST_F(WeldDataLookTest, EveryTabIsWideEnoughForItsText) {
+    page->initStyle();
+    show();
+    for (const char* name : {"tabWidget", "tabWidget_config"}) {
+        auto* tabs = child<QTabWidget>(name);
+        const QTabBar* bar = tabs->tabBar();
+        // The font of the tab rule, as the tabs are drawn with it.
+        const QFont font("Microsoft YaHei UI", UiScale::adjustedPointSize(10, page.get()));
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            SCOPED_TRACE(tabs->tabText(tab).toStdString());
+            const int text = QFontMetrics(font).horizontalAdvance(tabs->tabText(tab));
+            EXPECT_GE(bar->tabRect(tab).width(), text + 2 * 12);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <memory>
 
@@ -105,6 +106,36 @@ TEST_F(WeldioTest, RefreshRequestsCoalesceAndRestyleOnlyWhenOneWasForced) {
     page->scheduleIoLayoutRefresh(false);
     EXPECT_TRUE(output->styleSheet().isEmpty());
     EXPECT_TRUE(setuptest::waitUntil([&] { return !output->styleSheet().isEmpty(); }, 2000));
+}
+
+int columnSum(const QTableWidget* table) {
+    int sum = 0;
+    for (int column = 0; column < table->columnCount(); ++column)
+        sum += table->columnWidth(column);
+    return sum;
+}
+
+TEST_F(WeldioTest, TableHasItsFinalWidthsFromItsFirstFrame) {
+    // Styled before it is ever shown, as the main page does, then shown at another size.
+    page->initStyle();
+    page->resize(1000, 620);
+    setServiceData("weld_io_config", validConfig());
+    page->show();
+    auto* output = page->findChild<QTableWidget*>("tableWidget_output");
+    const int viewport = output->viewport()->width();
+    const int atShow = columnSum(output);
+    const int assignAtShow = output->columnWidth(3);
+    EXPECT_EQ(atShow, viewport);
+    // The coalesced refresh after the show changes nothing.
+    setuptest::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(output->viewport()->width(), viewport);
+    EXPECT_EQ(columnSum(output), atShow);
+    EXPECT_EQ(output->columnWidth(3), assignAtShow);
+
+    // So has the other table when its tab is first chosen.
+    auto* input = page->findChild<QTableWidget*>("tableWidget_input");
+    page->findChild<QTabWidget*>("tabWidget_io")->setCurrentIndex(1);
+    EXPECT_EQ(columnSum(input), input->viewport()->width());
 }
 
 }  // namespace
