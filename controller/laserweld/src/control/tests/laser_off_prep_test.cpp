@@ -109,8 +109,15 @@ TEST_P(OffPrepActions, OnlyTheConfiguredClosesRun) {
     });
     settings([&](laserweld::LaserWeldSettingConfig& s) { s.feeder_enable = c.feeder_enable; });
     fire({0, 100, 150, 200});
-    // The ramp ends at 200 ms, after the latest close would have run.
+    // The ramp ends at 200 ms, after the latest close would have run; a close that a slow
+    // trigger thread armed late may still be due then.
     ASSERT_TRUE(waitUntil([&] { return (Access::step(*control) & 0x400F) == 0x400F; }));
+    if (c.laser_closes) {
+        EXPECT_TRUE(waitForWrite("DO_EN", 0));
+    }
+    if (c.wire_closes) {
+        EXPECT_TRUE(waitForWrite("DO_FEED", 0));
+    }
     drainLoop();
     EXPECT_EQ(firstWrite("DO_EN", 0).has_value(), c.laser_closes);
     EXPECT_EQ(firstWrite("DO_FEED", 0).has_value(), c.wire_closes);
