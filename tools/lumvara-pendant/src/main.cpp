@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibrary>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
 
-#include "kemra/qflog.h"
 #include "odrel/modulehost.h"
 #include "odrel/shell.h"
 #include "pendant_options.h"
@@ -43,6 +43,16 @@ void mapFonts() {
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 10));
 }
 
+// Paths given on the command line are meant from where the tool was started.
+void makePathsAbsolute(PendantOptions& options) {
+    if (!options.screenshotDir.isEmpty()) {
+        options.screenshotDir = QDir(options.screenshotDir).absolutePath();
+    }
+    if (QFileInfo::exists(options.controller)) {  // a socket file, not host:port
+        options.controller = QFileInfo(options.controller).absoluteFilePath();
+    }
+}
+
 bool waitForLink(const tarnel::ControllerLink& link) {
     QElapsedTimer clock;
     clock.start();
@@ -67,8 +77,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     mapFonts();
-    // The plugins' log files, out of the working directory.
-    kemra::setLogRoot(QDir::tempPath() + QStringLiteral("/lumvara-pendant"));
+    // The plugins keep their logs and data below the working directory, as on the pendant, and
+    // the log cleanup counts them there: run in a folder of the tool's own.
+    makePathsAbsolute(options);
+    const QString workDir = QDir::tempPath() + QStringLiteral("/lumvara-pendant");
+    if (!QDir().mkpath(workDir) || !QDir::setCurrent(workDir)) {
+        return fail(QStringLiteral("cannot use the working folder ") + workDir);
+    }
 
     std::unique_ptr<SimController> sim;
     QString endpoint = options.controller;
