@@ -187,8 +187,22 @@ class LaserWeldControl {
 
     // Output generation: a laser chain or a manual gas run that switches outputs on takes the
     // next number; a delayed close made for an older generation then leaves them alone.
-    uint32_t outputGen_Next() { return ++m_outputGen; }
+    uint32_t outputGen_Next() {
+        std::lock_guard<std::mutex> lock(m_outputGenMutex);
+        return ++m_outputGen;
+    }
     uint32_t outputGen_Current() const { return m_outputGen.load(); }
+    // Runs `write` (a switch-off from another thread) unless a newer generation began; a new
+    // generation waits for it, so the write never lands after the next weld switched on.
+    template <typename Write>
+    bool outputGen_WriteIfCurrent(uint32_t gen, Write&& write) {
+        std::lock_guard<std::mutex> lock(m_outputGenMutex);
+        if (m_outputGen.load() != gen) {
+            return false;
+        }
+        write();
+        return true;
+    }
     // The outputs every off path switches off, in the order it does so.
     enum class OffOutput : unsigned {
         LaserEnable,
@@ -641,6 +655,7 @@ class LaserWeldControl {
     std::unordered_map<uint16_t, std::string> m_stepNames;
     WeldingMachineManager* m_machineMgr = nullptr;
     std::atomic<uint32_t> m_outputGen{0};
+    std::mutex m_outputGenMutex;  // a generation change against a switch-off's check and write
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

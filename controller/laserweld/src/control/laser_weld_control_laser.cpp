@@ -511,11 +511,11 @@ void LaserWeldControl::forceStop_CloseGasLater(uint32_t gen,
     // Cut short when the object shuts down: the gas is closed at once then.
     workerThread_SleepUntil(stop_at + std::chrono::milliseconds(200));
     CHECK_LOG(WARN) << "CLOSE GAS!!!";
-    if (outputGen_Current() != gen) {
+    int ret = MACHINE_RET_OK;
+    if (!outputGen_WriteIfCurrent(gen, [&] { ret = offOutput_Write(OffOutput::Gas); })) {
         CHECK_LOG(WARN) << "CLOSE GAS skipped, outputs switched on again since the stop";
         return;
     }
-    const int ret = offOutput_Write(OffOutput::Gas);
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
         CHECK_LOG(ERROR) << "Close gas failed setLaserGasEnable = " << ret;
     }
@@ -540,16 +540,21 @@ void LaserWeldControl::forceStop_CloseLaserWhenIdle(uint32_t gen,
             break;
         }
     }
-    if (outputGen_Current() != gen) {
+    int ret = MACHINE_RET_OK;
+    int power = MACHINE_RET_OK;
+    const bool written = outputGen_WriteIfCurrent(gen, [&] {
+        ret = offOutput_Write(OffOutput::LaserEnable);
+        power = offOutput_Write(OffOutput::Power);
+    });
+    if (!written) {
         CHECK_LOG(WARN) << "CLOSE LASER skipped, outputs switched on again since the stop";
         return;
     }
-    const int ret = offOutput_Write(OffOutput::LaserEnable);
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
-        // Tried again by the switch-off retries; the power must not wait for it.
+        // Tried again by the switch-off retries; the power did not wait for it.
         CHECK_LOG(ERROR) << "Close laser failed setLaserEnable = " << ret;
     }
-    CHECK_LOG(WARN) << "Close laser SetPower ret = " << offOutput_Write(OffOutput::Power);
+    CHECK_LOG(WARN) << "Close laser SetPower ret = " << power;
 }
 
 // ---- feedback monitor ----

@@ -15,6 +15,13 @@ namespace {
 
 constexpr int kRampMs = 400;
 constexpr int kBlockMs = 600;  // longer than any of the ramps below
+// Under ThreadSanitizer the catch-up of a hundred overdue ticks is bound by the CPU (each write
+// costs many times more), so on a loaded machine its length says nothing about the schedule.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCatchUpIsTimed = false;
+#else
+constexpr bool kCatchUpIsTimed = true;
+#endif
 
 // One output of a ramp: how many writes it makes and when its last one is due.
 struct Channel {
@@ -112,8 +119,10 @@ TEST_F(RampScheduleTest, ASlowStepDoesNotDelayTheTicksDueAfterIt) {
             EXPECT_GE(msBetween(start, out.back().time), ch.end_ms - 1.0)
                 << c.name << " " << ch.signal;
             EXPECT_GE(out.back().time, unblocked) << c.name << " " << ch.signal;
-            EXPECT_LT(msBetween(unblocked, out.back().time), kRampMs * 3.0 / 4.0)
-                << c.name << " " << ch.signal;
+            if (kCatchUpIsTimed) {
+                EXPECT_LT(msBetween(unblocked, out.back().time), kRampMs * 3.0 / 4.0)
+                    << c.name << " " << ch.signal;
+            }
         }
     }
 }
