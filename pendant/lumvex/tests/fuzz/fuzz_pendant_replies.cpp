@@ -22,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "JsonCommon.h"
@@ -235,8 +236,6 @@ void show(QWidget* page) {
 // may save.
 struct Pendant {
     Pendant() {
-        kemra::setLogRoot(logs.path());
-        QDir::setCurrent(logs.path());
         kemra::m()->regist(nullptr, QStringLiteral("tarnel.r.level"))->set(nullptr, QVariant(3));
         kemra::m()
             ->regist(nullptr, QStringLiteral("tarnel.r.power"))
@@ -253,7 +252,6 @@ struct Pendant {
 
     std::vector<QWidget*> pages;
     QList<QPushButton*> commandButtons;
-    QTemporaryDir logs;
     WeldSettingPage setting;
     WeldioPage io{&setting, nullptr};
     WeldParameterPage parameters{&setting};
@@ -412,23 +410,36 @@ void readLists(uint8_t pick, const QJsonValue& value) {
     mJson::GetGI();
 }
 
-// Qt's caches grow as inputs arrive, so libFuzzer would look for leaks after most runs, at
-// about 50 ms a look; a later -detect_leaks on the command line still wins, and the check at
-// exit still reports what the readers leak.
-void checkLeaksAtExitOnly(int* argc, char*** argv) {
+// The pages log into "./log" as the pendant application's do, so the run moves to a folder
+// of its own, removed at exit: corpus folders and files named on the command line are made
+// absolute first, and crash files still go to the folder the run started in. Qt's caches grow
+// as inputs arrive, so libFuzzer would look for leaks after most runs, at about 50 ms a look:
+// the check at exit still reports what the readers leak. Flags given on the command line win.
+void prepareRun(int* argc, char*** argv) {
+    static std::vector<std::string> texts;
     static std::vector<char*> args;
-    static char flag[] = "-detect_leaks=0";
-    args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + 1, flag);
+    static QTemporaryDir folder;
+    const QString start = QDir::currentPath();
+    texts = {"-detect_leaks=0", "-artifact_prefix=" + start.toStdString() + "/"};
+    for (int i = 1; i < *argc; ++i) {
+        const QString arg = QString::fromLocal8Bit((*argv)[i]);
+        texts.push_back(arg.startsWith('-') ? arg.toStdString()
+                                            : QDir(start).absoluteFilePath(arg).toStdString());
+    }
+    args = {(*argv)[0]};
+    for (std::string& text : texts)
+        args.push_back(text.data());
     args.push_back(nullptr);
-    *argc += 1;
+    *argc = static_cast<int>(args.size()) - 1;
     *argv = args.data();
+    QDir::setCurrent(folder.path());
+    kemra::setLogRoot(folder.path());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    checkLeaksAtExitOnly(argc, argv);
+    prepareRun(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     new QApplication(*argc, *argv);  // lives as long as the process
@@ -461,6 +472,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Widgets the pages replaced are freed now, so that a run ends with what it allocated.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     corvane()->clearCalls();
+    kemra::clearLoggedLines();
     tarnel::ManagerHelper::instance()->reset();
     return 0;
 }
