@@ -1,8 +1,9 @@
 // Arbitrary controller replies through what the pendant reads from them: the configuration
 // pages' loaders, their save and compute replies, the button replies, the monitor's values and
 // the register, IO and point lists of the framework. The first byte picks the reader; the rest
-// is JSON text when it starts with '{' or '[', else it drives a small generator of values built
-// from the keys the pages themselves send, so that deep members are reached without a corpus.
+// is JSON text when it starts with '{' or '[', else it drives a small generator that changes
+// the shapes and keys the pages themselves send, so that deep members are reached without a
+// corpus.
 
 #include <QApplication>
 #include <QDir>
@@ -15,10 +16,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "JsonCommon.h"
@@ -89,6 +93,17 @@ std::vector<QString>& words() {
     return list;
 }
 
+// What each reader is given when it is right: the service data of each page as the page saves
+// it (index of kServiceData), then the replies and the framework's lists.
+constexpr int kReplies = 5;
+constexpr int kLists = 6;
+std::vector<QJsonValue> shapes[7];
+
+// Numbers at the edges of what the readers convert.
+const double kEdges[] = {0.0,          -1.0,          0.5,          -0.5,    2147483647.0,
+                         2147483648.0, -2147483649.0, 4294967296.0, 65535.0, 65536.0,
+                         1e10,         -1e300,        1e308,        1e-300,  9.007199254740993e15};
+
 void addKeys(const QJsonValue& value, QSet<QString>& seen) {
     if (value.isArray()) {
         for (const QJsonValue& element : value.toArray())
@@ -109,6 +124,13 @@ class Generator {
   public:
     Generator(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
+    // Mostly one of the reader's shapes with some members changed or left out.
+    QJsonValue top(const std::vector<QJsonValue>& shapes) {
+        if (shapes.empty() || next() % 4 == 0)
+            return value(0);
+        return changed(shapes[next() % shapes.size()], 1);
+    }
+
     QJsonValue value(int depth) {
         switch (next() % (depth > 4 ? 6 : 8)) {
             case 0:
@@ -118,7 +140,9 @@ class Generator {
             case 2:
                 return QJsonValue(static_cast<int8_t>(next()) * 37);
             case 3:
-                return QJsonValue(take<double>());  // huge, tiny, NaN and infinities too
+                if (next() % 2 == 0)
+                    return QJsonValue(kEdges[next() % (sizeof(kEdges) / sizeof(kEdges[0]))]);
+                return QJsonValue(finite(take<double>()));
             case 4:
                 return QJsonValue(QString::number(static_cast<int8_t>(next())));
             case 5:
@@ -139,6 +163,35 @@ class Generator {
     }
 
   private:
+    QJsonValue changed(const QJsonValue& shape, int depth) {
+        if (shape.isObject()) {
+            QJsonObject object = shape.toObject();
+            for (const QString& key : object.keys()) {
+                const uint8_t how = next() % 8;
+                if (how == 0)
+                    object.remove(key);
+                else if (how < 3)
+                    object.insert(key, value(depth));
+                else
+                    object.insert(key, changed(object.value(key), depth + 1));
+            }
+            return object;
+        }
+        if (shape.isArray()) {
+            QJsonArray array = shape.toArray();
+            for (int i = 0; i < array.size(); ++i)
+                array[i] = next() % 4 == 0 ? value(depth) : changed(array.at(i), depth + 1);
+            return array;
+        }
+        return next() % 4 == 0 ? value(depth) : shape;
+    }
+    // Huge and tiny numbers too; JSON text holds no NaN or infinity, so the largest stands in.
+    static double finite(double value) {
+        if (std::isfinite(value))
+            return value;
+        return std::signbit(value) ? -std::numeric_limits<double>::max()
+                                   : std::numeric_limits<double>::max();
+    }
     uint8_t next() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     template <typename T>
     T take() {
@@ -156,13 +209,13 @@ class Generator {
     size_t m_pos = 0;
 };
 
-QJsonValue valueOf(const uint8_t* data, size_t size) {
+QJsonValue valueOf(const uint8_t* data, size_t size, const std::vector<QJsonValue>& shapes) {
     if (size > 0 && (data[0] == '{' || data[0] == '[')) {
         const QJsonDocument document = QJsonDocument::fromJson(
             QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)));
         return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     }
-    return Generator(data, size).value(0);
+    return Generator(data, size).top(shapes);
 }
 
 QList<QPushButton*> buttonsNamed(QWidget* page, const QString& part) {
@@ -183,8 +236,6 @@ void show(QWidget* page) {
 // may save.
 struct Pendant {
     Pendant() {
-        kemra::setLogRoot(logs.path());
-        QDir::setCurrent(logs.path());
         kemra::m()->regist(nullptr, QStringLiteral("tarnel.r.level"))->set(nullptr, QVariant(3));
         kemra::m()
             ->regist(nullptr, QStringLiteral("tarnel.r.power"))
@@ -201,7 +252,6 @@ struct Pendant {
 
     std::vector<QWidget*> pages;
     QList<QPushButton*> commandButtons;
-    QTemporaryDir logs;
     WeldSettingPage setting;
     WeldioPage io{&setting, nullptr};
     WeldParameterPage parameters{&setting};
@@ -212,21 +262,74 @@ struct Pendant {
 
 Pendant* pendant = nullptr;
 
+// The data object a save command writes: the page's service data has its shape.
+int serviceOf(const QString& command) {
+    const char* const prefixes[] = {"set_weld_setting", "set_weld_io", "set_weld_param_list",
+                                    "set_weld_curve", "set_weld_param_match"};
+    for (int i = 0; i < 5; ++i) {
+        if (command.startsWith(QLatin1String(prefixes[i])))
+            return i;
+    }
+    return -1;
+}
+
+// The controller's answer to the plugin command sent as payload, in the reply's shape, and
+// the data the command saves as the page's service data.
+void addShapes(const QJsonValue& payload) {
+    const QJsonObject group = payload.toArray().at(0).toObject().value("Lumvara").toObject();
+    for (auto it = group.begin(); it != group.end(); ++it) {
+        const QJsonObject answer{{"return", 0}, {"intercept", 1.5}, {"slope", 2.0}};
+        shapes[kReplies].push_back(
+            QJsonArray{QJsonObject{{"Lumvara", QJsonObject{{it.key(), answer}}}}});
+        const int service = serviceOf(it.key());
+        if (service >= 0)
+            shapes[service].push_back(it.value());
+    }
+}
+
+void addListShapes() {
+    const char* const lists[] = {
+        R"([{"name": "R1", "type": "float", "len": 8, "rw": "rw", "value": [0, 1]},
+            {"reg_name": "B2", "reg_type": "bool", "access": "r", "value": true}])",
+        R"({"DO_1": {"signal_type": 2}, "AI_1": {"signal_type": 5}, "GO": {"signal_type": 4}})",
+        R"([{"name": "p1", "type": "robtarget", "value": {"[0][0][0]": {"pose": {"frame":
+            {"pos": {"x": 1, "y": 2, "z": 3}}}}}}])"};
+    shapes[3].push_back(QJsonDocument::fromJson(R"({
+        "laser_power_node": 3, "power_nodes_data": [[0, 0], [50, 1000], [100, 2000]],
+        "laser_feed_node": 2, "feed_nodes_data": [[0, 0], [100, 200]],
+        "laser_frequency_node": 2, "frequency_nodes_data": [[0, 0], [100, 5000]],
+        "laser_dutycycle_node": 2, "dutycycle_nodes_data": [[0, 1], [100, 100]]})")
+                            .object());
+    for (const char* list : lists) {
+        const QJsonDocument document = QJsonDocument::fromJson(list);
+        shapes[kLists].push_back(document.isArray() ? QJsonValue(document.array())
+                                                    : QJsonValue(document.object()));
+    }
+}
+
 void harvestWords() {
     QSet<QString> seen;
-    addKeys(pendant->io.saveWeldIOConfigToJson(), seen);
-    addKeys(pendant->parameters.createProcessDataJson(), seen);
-    addKeys(pendant->parameters.createMatchDataJson(), seen);
+    for (const QJsonObject& command :
+         {pendant->io.saveWeldIOConfigToJson(), pendant->parameters.createProcessDataJson(),
+          pendant->parameters.createMatchDataJson()}) {
+        addKeys(command, seen);
+        addShapes(QJsonArray{QJsonObject{{"Lumvara", command}}});
+    }
     for (QWidget* page : pendant->pages) {
         for (QPushButton* button : buttonsNamed(page, QStringLiteral("save")))
             button->click();
     }
-    for (const Corvane::Call& call : corvane()->calls())
+    for (const Corvane::Call& call : corvane()->calls()) {
         addKeys(call.payload, seen);
+        addShapes(call.payload);
+    }
     for (const weldparam::ParamField& field : weldparam::paramFields())
         addKeys(QJsonObject{{QLatin1String(field.key), 0}}, seen);
     for (const char* word : kExtraWords)
         addKeys(QJsonObject{{QLatin1String(word), 0}}, seen);
+    addShapes(QJsonArray{QJsonObject{
+        {"Lumvara", QJsonObject{{"compute_curve_config", 0}, {"set_weld_enable", 0}}}}});
+    addListShapes();
     corvane()->clearCalls();
 }
 
@@ -307,23 +410,36 @@ void readLists(uint8_t pick, const QJsonValue& value) {
     mJson::GetGI();
 }
 
-// Qt's caches grow as inputs arrive, so libFuzzer would look for leaks after most runs, at
-// about 50 ms a look; a later -detect_leaks on the command line still wins, and the check at
-// exit still reports what the readers leak.
-void checkLeaksAtExitOnly(int* argc, char*** argv) {
+// The pages log into "./log" as the pendant application's do, so the run moves to a folder
+// of its own, removed at exit: corpus folders and files named on the command line are made
+// absolute first, and crash files still go to the folder the run started in. Qt's caches grow
+// as inputs arrive, so libFuzzer would look for leaks after most runs, at about 50 ms a look:
+// the check at exit still reports what the readers leak. Flags given on the command line win.
+void prepareRun(int* argc, char*** argv) {
+    static std::vector<std::string> texts;
     static std::vector<char*> args;
-    static char flag[] = "-detect_leaks=0";
-    args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + 1, flag);
+    static QTemporaryDir folder;
+    const QString start = QDir::currentPath();
+    texts = {"-detect_leaks=0", "-artifact_prefix=" + start.toStdString() + "/"};
+    for (int i = 1; i < *argc; ++i) {
+        const QString arg = QString::fromLocal8Bit((*argv)[i]);
+        texts.push_back(arg.startsWith('-') ? arg.toStdString()
+                                            : QDir(start).absoluteFilePath(arg).toStdString());
+    }
+    args = {(*argv)[0]};
+    for (std::string& text : texts)
+        args.push_back(text.data());
     args.push_back(nullptr);
-    *argc += 1;
+    *argc = static_cast<int>(args.size()) - 1;
     *argv = args.data();
+    QDir::setCurrent(folder.path());
+    kemra::setLogRoot(folder.path());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    checkLeaksAtExitOnly(argc, argv);
+    prepareRun(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     new QApplication(*argc, *argv);  // lives as long as the process
@@ -336,8 +452,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const uint8_t pick = data[0] >> 2;
-    const QJsonValue value = valueOf(data + 1, size - 1);
-    switch (data[0] & 3) {
+    const int kind = data[0] & 3;
+    const int shape = kind == 0 ? pick % 5 : kind == 3 ? kLists : kReplies;
+    const QJsonValue value = valueOf(data + 1, size - 1, shapes[shape]);
+    switch (kind) {
         case 0:
             loadPage(pick, value);
             break;
@@ -354,6 +472,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Widgets the pages replaced are freed now, so that a run ends with what it allocated.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     corvane()->clearCalls();
+    kemra::clearLoggedLines();
     tarnel::ManagerHelper::instance()->reset();
     return 0;
 }
