@@ -60,7 +60,7 @@ class LaserWeldSettingConfig : public kemra::JsonInterface {
 // The IO assignment of the 24 weld signals. Per channel: type (0 native signal, 1 group
 // signal, 2 register), port name, bias (register index, 0 unless the type is 2) and, for all
 // but laser_enable and gas_protect, whether the channel is wired.
-class LaserWeldIOConfig : public kemra::JsonInterface {
+class LaserWeldIOConfig final : public kemra::JsonInterface {
   public:
     Json::Value serialize() const override;
     // False only when the payload is unreadable; channels read before then keep their values.
