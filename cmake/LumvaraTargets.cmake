@@ -69,9 +69,16 @@ function(lumvara_test_pch_host out libs)
   set(${out} ${host} PARENT_SCOPE)
 endfunction()
 
+# Test files are compiled in batches of one translation unit: most of a test file's compile time
+# goes to code the files of one executable share (GoogleTest's and the fixtures' templates), which
+# a batch generates once. Files whose file-scope names clash keep apart (SEPARATE_FILES).
+function(lumvara_test_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # A GoogleTest executable from the given sources, registered with CTest.
 function(lumvara_add_gtest name)
-  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;SEPARATE_FILES" "" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMVARA_TESTS)
     return()
   endif()
@@ -82,6 +89,9 @@ function(lumvara_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(pch_host)
     target_precompile_headers(${name} REUSE_FROM ${pch_host})
+  endif()
+  if(NOT ARG_SEPARATE_FILES)
+    lumvara_test_unity_build(${name})
   endif()
   # One label each: gtest_discover_tests cannot pass a list through.
   set(label unit)
@@ -102,6 +112,7 @@ function(lumvara_add_test_support name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   lumvara_target_defaults(${name})
   lumvara_test_code_defaults(${name})
+  lumvara_test_unity_build(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gtest Threads::Threads)
 endfunction()
 

@@ -1,7 +1,7 @@
 # The plugin object, its physical buttons, main page, status indicator and monitor dialog.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 
-lumvara_add_gtest(lumvex_shell_tests
+lumvara_add_gtest(lumvex_shell_tests SEPARATE_FILES
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/shell_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/status_indicator_test.cpp

@@ -1,7 +1,7 @@
 # Tests of the shared widgets and of the plugin's resources.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 
-lumvara_add_gtest(lumvex_widget_tests
+lumvara_add_gtest(lumvex_widget_tests SEPARATE_FILES
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/widgets_app_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stackedwidgetfit_test.cpp

@@ -1,5 +1,5 @@
 # The facade: transport, links, watches, robot state, project data, IO lists, system events.
-lumvara_add_gtest(venkit_facade_tests
+lumvara_add_gtest(venkit_facade_tests SEPARATE_FILES
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/facade_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_test_support.cpp

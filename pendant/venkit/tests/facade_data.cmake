@@ -1,6 +1,6 @@
 # The facade's IO writes, persistent variables, point and variable changes, full requests,
 # projects and moves.
-lumvara_add_gtest(venkit_facade_data_tests
+lumvara_add_gtest(venkit_facade_data_tests SEPARATE_FILES
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/facade_environment.cpp
     ${CMAKE_CURRENT_LIST_DIR}/facade_test_support.cpp

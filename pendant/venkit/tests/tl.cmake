@@ -1,4 +1,4 @@
-lumvara_add_gtest(venkit_tl_tests
+lumvara_add_gtest(venkit_tl_tests SEPARATE_FILES
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tl_slot_registry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tl_content_base_test.cpp

@@ -1,5 +1,5 @@
 # The instruction definitions, their editors and the program-line parser.
-lumvara_add_gtest(lumvex_tl_tests
+lumvara_add_gtest(lumvex_tl_tests SEPARATE_FILES
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tl_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tl_parser_test.cpp
