@@ -722,6 +722,8 @@ class LaserWeldControl {
     // The monitor's end reason for a step other than welding.
     static const char* monitor_EndOnStep(uint16_t step);
     void welder_SwitchMainOff(laserweld::LaserWeldSettingConfig setting);
+    // Switches every output off and drops the machines between two steps on the loop.
+    void welder_DropOnLoop();
 
     // ---- parameter ramps and speed matching (param) ----
     std::atomic<uint32_t> param_ramp_batch{0};
