@@ -12,7 +12,8 @@
 // the restart returns only once the redone spot weld has woken its task; a speed-matching
 // tick in flight at the laser-off writes nothing after it; a spot weld keeps the cell active,
 // so that no IO assignment changes under its outputs, until its chain is over; welding
-// switched off while a step of the weld runs leaves nothing on.
+// switched off while a step of the weld runs leaves nothing on; so does a stop until its
+// delayed gas close has run.
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,19 @@ TEST_F(SafetyFaultTest, ASpotWeldKeepsTheCellActiveUntilItsChainIsOver) {
     ASSERT_TRUE(waitUntil([this] { return !control->cell_IsActive(); }));
     EXPECT_EQ(lastValue("DO_EN"), 0.0);
     EXPECT_EQ(lastValue("DO_GAS"), 0.0);
+}
+
+// The stop closes the gas 200 ms later through the assignment of that moment: a save taken
+// meanwhile moved the close to another port and left the gas on.
+TEST_F(SafetyFaultTest, AStopKeepsTheCellActiveUntilItsDelayedGasCloseHasRun) {
+    weldUntilWelding();
+    laserOffUntilOver();
+    ASSERT_TRUE(waitUntil([this] { return !control->cell_IsActive(); }));
+    const Clock::time_point stop = Clock::now();
+    control->forceLaserStopNow();
+    EXPECT_TRUE(control->cell_IsActive());
+    ASSERT_TRUE(waitUntil([this] { return !control->cell_IsActive(); }));
+    EXPECT_GE(Clock::now() - stop, 200ms);
 }
 
 // The main switch drops the machines: a step that wrote between its switch-off and the drop
