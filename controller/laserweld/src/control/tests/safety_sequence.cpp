@@ -285,6 +285,11 @@ void SafetySequence::stopControlCore() {
 void SafetySequence::tearDown() {
     joinServiceThreads();
     m_runtime->setProgram(tarnel_api::states::RS_STOPPED);
+    // The controller shuts down once the IO takes writes again: while it refuses them nothing
+    // can switch an output off, and after the shutdown nothing tries again.
+    if (std::optional<Clock::time_point> lift = m_cell->faultsLiftAt()) {
+        std::this_thread::sleep_until(*lift + Ms(kStayOffMs));
+    }
     stopControlCore();
     m_runtime.reset();
     m_cell.reset();
