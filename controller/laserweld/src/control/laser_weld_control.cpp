@@ -244,6 +244,7 @@ void LaserWeldControl::workerThread_Start(std::function<void()> work) {
     }
     if (!m_workerShutdown) {
         auto done = std::make_shared<std::atomic<bool>>(false);
+        ++m_workersRunning;
         try {
             std::thread thread([this, work, done] {
                 if (m_workerStartSeam) {
@@ -251,10 +252,12 @@ void LaserWeldControl::workerThread_Start(std::function<void()> work) {
                 }
                 work();
                 *done = true;
+                --m_workersRunning;
             });
             m_workers.push_back(Worker{std::move(thread), done});
             return;
         } catch (const std::system_error& e) {
+            --m_workersRunning;
             LW_LOG(ERROR) << "worker thread failed to start: " << e.what();
         }
     }

@@ -231,8 +231,9 @@ class LaserWeldControl {
     // The operator's action that holds the output on took effect; it lasts until switched off.
     void offOutput_Held(OffOutput output);
     bool offOutput_Pending() const;
-    // A weld (running or paused), a manual gas or wire action or the red light is on: the
-    // outputs belong to an IO assignment that must not change under them.
+    // A weld (running or paused), a manual gas or wire action, the red light, or a stop's
+    // delayed close is on: the outputs belong to an IO assignment that must not change under
+    // them.
     bool cell_IsActive() const;
     // Short-lived worker threads (the forced stops' delayed closes). They are tracked, not
     // detached: the destructor wakes and joins them, so none outlives the object.
@@ -665,6 +666,8 @@ class LaserWeldControl {
     std::list<Worker> m_workers;              // under m_workerMutex
     bool m_workerShutdown = false;            // under m_workerMutex
     std::function<void()> m_workerStartSeam;  // tests: runs first in every worker thread
+    // Workers started and not yet done: each may still write an output.
+    std::atomic<int> m_workersRunning{0};
 
     // ---- restart (laser_flow) ----
     std::atomic<uint8_t> m_restartChainMode{0};  // 0 none, 1 laser restart, 2 in-place restart
@@ -748,6 +751,8 @@ class LaserWeldControl {
     // The monitor's end reason for a step other than welding.
     static const char* monitor_EndOnStep(uint16_t step);
     void welder_SwitchMainOff(laserweld::LaserWeldSettingConfig setting);
+    // Switches every output off and drops the machines between two steps on the loop.
+    void welder_DropOnLoop();
 
     // ---- parameter ramps and speed matching (param) ----
     std::atomic<uint32_t> param_ramp_batch{0};

@@ -3,11 +3,14 @@
 // welder connection, the recipe speed of a move and the speed-matching tick.
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <ios>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -752,16 +755,42 @@ void LaserWeldControl::welder_SwitchMainOff(laserweld::LaserWeldSettingConfig se
 
 bool LaserWeldControl::disconnectWelder() {
     WeldingMachineManager* manager = WeldingMachineManager::instance();
-    // Once the empty machines are in, nothing can reach the outputs any more: switch them
-    // off first, so dropping the welder mid-weld never leaves the laser or gas on.
-    if (!manager->getWelder()->isEmpty() || !manager->getWirer()->isEmpty()) {
-        ForceResetLaserOff();
-        // A switch-off still being tried needs the machines it writes to.
-        offOutput_WaitRetries();
+    if (manager->getWelder()->isEmpty() && manager->getWirer()->isEmpty()) {
+        return true;
     }
+    // A step of a running weld holds the machines while it runs: one that ran between the
+    // switch-off and the drop left its output on with nothing left to switch it off.
+    if (isInLoopThread() || !m_loopAccepting) {
+        welder_DropOnLoop();
+        return true;
+    }
+    auto dropped = std::make_shared<std::promise<void>>();
+    std::future<void> done = dropped->get_future();
+    runInLoop([this, dropped] {
+        welder_DropOnLoop();
+        dropped->set_value();
+    });
+    // A loop shutting down may never run it.
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (!m_loopAccepting) {
+            welder_DropOnLoop();
+            break;
+        }
+    }
+    return true;
+}
+
+void LaserWeldControl::welder_DropOnLoop() {
+    // Once the empty machines are in, nothing can reach the outputs any more: switch them
+    // off first, so dropping the welder mid-weld never leaves the laser or gas on. Leaving
+    // the weld step first lets a speed-matching tick in flight finish before the switch-off.
+    step_Update(LASER_OVER);
+    ForceResetLaserOff();
+    // A switch-off still being tried needs the machines it writes to.
+    offOutput_WaitRetries();
+    WeldingMachineManager* manager = WeldingMachineManager::instance();
     manager->deleteWeldMachine();
     manager->deleteWireMachine();
-    return true;
 }
 
 int LaserWeldControl::getWeldSpeed(

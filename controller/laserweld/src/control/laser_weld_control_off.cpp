@@ -97,10 +97,11 @@ void LaserWeldControl::offOutput_Held(OffOutput output) {
 }
 
 bool LaserWeldControl::cell_IsActive() const {
-    // A spot weld runs its whole chain at the step LASER_OVER, outside the weld state.
+    // A spot weld runs its whole chain at the step LASER_OVER, outside the weld state; the
+    // delayed closes of a stop and the switch-offs still being tried run on workers.
     const bool spotWeld = m_inPlaceActive || m_inPlacePhase || m_inPlaceOffRunning;
     return m_step.load() != LASER_OVER || m_welding || spotWeld || m_phybtn_gas ||
-           m_operatorHeld.load() != 0;
+           m_operatorHeld.load() != 0 || m_workersRunning.load() != 0;
 }
 
 void LaserWeldControl::offOutput_Done(OffOutput output) {

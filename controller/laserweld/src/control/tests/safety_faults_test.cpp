@@ -11,7 +11,9 @@
 // stop that drops a spot weld while it enters its phase still has the restart redo it, and
 // the restart returns only once the redone spot weld has woken its task; a speed-matching
 // tick in flight at the laser-off writes nothing after it; a spot weld keeps the cell active,
-// so that no IO assignment changes under its outputs, until its chain is over.
+// so that no IO assignment changes under its outputs, until its chain is over; welding
+// switched off while a step of the weld runs leaves nothing on; so does a stop until its
+// delayed gas close has run.
 
 #include <algorithm>
 #include <atomic>
@@ -66,6 +68,50 @@ TEST_F(SafetyFaultTest, ASpotWeldKeepsTheCellActiveUntilItsChainIsOver) {
     ASSERT_TRUE(waitUntil([this] { return !control->cell_IsActive(); }));
     EXPECT_EQ(lastValue("DO_EN"), 0.0);
     EXPECT_EQ(lastValue("DO_GAS"), 0.0);
+}
+
+// The stop closes the gas 200 ms later through the assignment of that moment: a save taken
+// meanwhile moved the close to another port and left the gas on.
+TEST_F(SafetyFaultTest, AStopKeepsTheCellActiveUntilItsDelayedGasCloseHasRun) {
+    weldUntilWelding();
+    laserOffUntilOver();
+    ASSERT_TRUE(waitUntil([this] { return !control->cell_IsActive(); }));
+    const Clock::time_point stop = Clock::now();
+    control->forceLaserStopNow();
+    EXPECT_TRUE(control->cell_IsActive());
+    ASSERT_TRUE(waitUntil([this] { return !control->cell_IsActive(); }));
+    EXPECT_GE(Clock::now() - stop, 200ms);
+}
+
+// The main switch drops the machines: a step that wrote between its switch-off and the drop
+// left the laser enable on with nothing to switch it off.
+TEST_F(SafetyFaultTest, WeldingSwitchedOffUnderARunningStepLeavesNothingOn) {
+    ASSERT_EQ(control->laserOn_StartWithInPlaceWait(400), 0);
+    ASSERT_TRUE(waitForWrite("DO_EN", 1.0));
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<bool> entered{false};
+    control->queueInLoop([&, gate] {
+        // A step holds the machine it writes to while it runs.
+        const auto welder = control->welder();
+        entered = true;
+        gate.wait();
+        welder->setLaserEnable(true);
+    });
+    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    std::atomic<bool> switchedOff{false};
+    std::thread off([&] {
+        control->updateMainEnable(false);
+        switchedOff = true;
+    });
+    // The switch-off waits for the step now; before, it went ahead of it.
+    waitUntil([&] { return switchedOff.load(); }, 300ms);
+    release.set_value();
+    off.join();
+    drainLoop();
+    EXPECT_EQ(lastValue("DO_EN"), 0.0);
+    EXPECT_EQ(lastValue("DO_GAS"), 0.0);
+    EXPECT_TRUE(WeldingMachineManager::instance()->getWelder()->isEmpty());
 }
 
 TEST_F(SafetyFaultTest, SpotWeldWithoutEndWireStopsTheWireWithTheLaser) {

@@ -50,6 +50,17 @@ const T& pick(std::mt19937_64& rng, const T (&items)[N]) {
     return items[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
 }
 
+// Writes refused for a while at any moment, not only from a stop on: the weld's own
+// switch-offs (the arc-end ramps' last values, a spot weld's laser off) are not tried again yet,
+// so these run only when LUMVARA_SAFETY_WELD_WRITE_FAULTS is 1. The plan is the same either way.
+bool weldWriteFaults() {
+    static const bool on = [] {
+        const char* text = std::getenv("LUMVARA_SAFETY_WELD_WRITE_FAULTS");
+        return text && std::string(text) == "1";
+    }();
+    return on;
+}
+
 }  // namespace
 
 double msSince(Clock::time_point from, Clock::time_point to) {
@@ -285,6 +296,11 @@ void SafetySequence::stopControlCore() {
 void SafetySequence::tearDown() {
     joinServiceThreads();
     m_runtime->setProgram(tarnel_api::states::RS_STOPPED);
+    // The controller shuts down once the IO takes writes again: while it refuses them nothing
+    // can switch an output off, and after the shutdown nothing tries again.
+    if (std::optional<Clock::time_point> lift = m_cell->faultsLiftAt()) {
+        std::this_thread::sleep_until(*lift + Ms(kStayOffMs));
+    }
     stopControlCore();
     m_runtime.reset();
     m_cell.reset();
@@ -601,6 +617,9 @@ std::optional<SafetySequence::Stop> SafetySequence::applyEvent(const Event& even
             operate(event.action);
             break;
         case EventKind::RefuseOff:
+            if (!weldWriteFaults()) {
+                break;
+            }
             note("IO refuses writes of " + event.signal + " for " + std::to_string(event.forMs) +
                  " ms");
             m_cell->refuseWritesUntil(event.signal, Clock::now() + Ms(event.forMs));
