@@ -74,6 +74,11 @@ endfunction()
 # a batch generates once. Files whose file-scope names clash keep apart (SEPARATE_FILES).
 function(lumvara_test_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A batch includes its files, so GCC takes a fixture in a file's anonymous namespace for one
+  # in a header and warns about every test derived from it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # A GoogleTest executable from the given sources, registered with CTest.

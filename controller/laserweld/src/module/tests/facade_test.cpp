@@ -47,7 +47,6 @@ class FacadeTest : public ::testing::Test {
     g3::CapturedLog log;
 };
 
-}  // namespace
 
 // ---- string helpers ----
 
@@ -268,3 +267,5 @@ TEST_F(FacadeTest, CommandsRightBeforeEachOccurrence) {
     fake_motion::setRecords({});
     EXPECT_TRUE(laserweld::cmdcheck_getPrevCommands("LaserOn").empty());
 }
+
+}  // namespace
