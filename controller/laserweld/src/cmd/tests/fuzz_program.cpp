@@ -13,6 +13,7 @@
 #include "fake_facade.h"
 #include "g3log/g3log.h"
 #include "module/laser_weld_checker.h"
+#include "register_instructions.h"
 #include "runner/binder.h"
 #include "runner/program.h"
 #include "runner/program_data.h"
@@ -40,19 +41,6 @@ constexpr Rule kRules[] = {R1_SameFuncOnly,
                            R9_ParaMatchPaired,
                            R9_NoParaMatchOutside};
 constexpr Rule kEndprocRules[] = {R7_EndprocClosed, R9_EndprocParaMatchClosed};
-
-void registerInstructions() {
-    laserweld::creatLaserOnCmd();
-    laserweld::creatLsParaSetCmd();
-    laserweld::creatLaserOffCmd();
-    laserweld::creatLsWireFwdCmd();
-    laserweld::creatLsWireBwdCmd();
-    laserweld::creatLsParaMatchCmd();
-    laserweld::creatLsParaMatchOffCmd();
-    motion_cmd::creatLsMoveLCmd();
-    motion_cmd::creatLsMoveCCmd();
-    motion_cmd::creatLsMoveCFCmd();
-}
 
 // Built-in values and the points p1 to p4 on a circle.
 runner::ProgramData programData() {

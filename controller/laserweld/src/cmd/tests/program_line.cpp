@@ -6,8 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cmd/laser_weld_cmd.h"
-#include "cmd/motion_cmd.h"
+#include "register_instructions.h"
 #include "runner/binder.h"
 #include "runner/program.h"
 #include "runner/program_data.h"
@@ -17,18 +16,7 @@ namespace {
 
 void registerOnce() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        laserweld::creatLaserOnCmd();
-        laserweld::creatLsParaSetCmd();
-        laserweld::creatLaserOffCmd();
-        laserweld::creatLsWireFwdCmd();
-        laserweld::creatLsWireBwdCmd();
-        laserweld::creatLsParaMatchCmd();
-        laserweld::creatLsParaMatchOffCmd();
-        motion_cmd::creatLsMoveLCmd();
-        motion_cmd::creatLsMoveCCmd();
-        motion_cmd::creatLsMoveCFCmd();
-    });
+    std::call_once(once, registerInstructions);
 }
 
 // Built-in values and the points p1 to p3.
