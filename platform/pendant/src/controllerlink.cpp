@@ -137,6 +137,8 @@ void ControllerLink::onDisconnected() {
     device->deleteLater();
     m_buffer.clear();
     m_discarding = false;
+    // The next try a whole interval after the loss, not whenever the running timer next fires.
+    m_retry.start();
     setUp(false);
 }
 
@@ -172,7 +174,7 @@ std::optional<QJsonValue> ControllerLink::exec(const QString& op, QJsonObject fi
         m_waiting.insert(id);
         QElapsedTimer clock;
         clock.start();
-        const int limit = qBound(1, limitMs, kLongestWaitMs);
+        const int limit = qBound(1, limitMs, kLongestWaitMs) * m_patience;
         QIODevice* device = m_device;
         while (!m_replies.contains(id) && clock.elapsed() < limit && m_device == device &&
                deviceConnected(device)) {

@@ -208,6 +208,20 @@ class LinkLog {
     static inline QStringList s_lines;
 };
 
+// A test machine's slow controller: every limit, given or default, is stretched alike.
+TEST_F(LinkTest, PatienceStretchesEveryReplyLimit) {
+    LinkLog log;
+    script([](const QJsonObject&) { return std::string(); });
+    m_link.setPatience(3);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(manager()->execRequest("io", "io_signal.get_signal_value", QJsonObject(), true, 200),
+              nullptr);
+    EXPECT_GE(clock.elapsed(), 600);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(log.has("no answer to request within 600 ms"));
+}
+
 TEST_F(LinkTest, TruncatedAndMalformedMessagesAreLoggedAndGoWithTheLink) {
     LinkLog log;
     // A reply that stops short: the caller waits no longer than its limit.
@@ -259,8 +273,9 @@ TEST_F(LinkTest, WatchedDataChangesReachTheWatchedNode) {
     ASSERT_TRUE(waitFor([this] { return !requests().isEmpty(); }));
     EXPECT_EQ(requests().last().value("op").toString(), "watch");
     QVariant seen;
+    QObject scope;
     QObject::connect(corvane()->watchNode("weld_setting_config"), &kemra::ModuleObject::changed,
-                     [&seen](const QVariant& value, const QVariant&, QObject*) { seen = value; });
+                     &scope, [&seen](const QVariant& value, const QVariant&, QObject*) { seen = value; });
     ASSERT_TRUE(m_controller->write(
         "{\"event\":\"data\",\"key\":\"weld_setting_config\",\"value\":{\"laser_power\":2500}}\n"
         "{\"event\":\"robot\",\"robot\":{\"power\":\"on\"}}\n"));
@@ -272,8 +287,10 @@ TEST_F(LinkTest, WatchedDataChangesReachTheWatchedNode) {
 TEST_F(LinkTest, LinkDownIsSeenAndTheLinkComesBack) {
     int downs = 0;
     int ups = 0;
-    QObject::connect(manager(), &tarnel::ControllerManager::rcDisconnected, [&downs] { ++downs; });
-    QObject::connect(manager(), &tarnel::ControllerManager::rcConnected, [&ups] { ++ups; });
+    QObject scope;  // the manager outlives this test
+    QObject::connect(manager(), &tarnel::ControllerManager::rcDisconnected, &scope,
+                     [&downs] { ++downs; });
+    QObject::connect(manager(), &tarnel::ControllerManager::rcConnected, &scope, [&ups] { ++ups; });
     m_controller->dropClient();
     ASSERT_TRUE(waitFor([this] { return !m_link.isUp(); }));
     EXPECT_EQ(downs, 1);

@@ -28,6 +28,9 @@ void PendantEndToEnd::SetUp() {
     initPluginResources();
     QString error;
     ASSERT_TRUE(m_sim.start(kStartMs, error)) << error.toStdString();
+    // Both sides are sanitizer builds and CI runs many of these at once: a reply can take far
+    // longer than a real controller's, which is not what these tests are about.
+    m_link.setPatience(10);
     m_link.open(m_sim.endpoint());
     ASSERT_TRUE(waitFor([this] { return m_link.isUp(); }));
     venkit::registerLumvara();

@@ -39,6 +39,9 @@ class ControllerLink : public QObject {
     void close();
     bool isUp() const { return m_up; }
     QString endpoint() const { return m_endpoint; }
+    // Multiplies every reply limit: a sanitizer-built controller on a loaded test machine answers
+    // many times slower than a real one, and "no answer" must still mean a lost controller.
+    void setPatience(int factor) { m_patience = qMax(1, factor); }
 
     // Sends a request and waits for its reply, never longer than limitMs (the caller's thread
     // is blocked meanwhile). The result, or nothing: no answer, a refusal or the link down
@@ -73,6 +76,7 @@ class ControllerLink : public QObject {
     QTimer m_retry;
     bool m_up = false;
     bool m_opening = false;
+    int m_patience = 1;
     QByteArray m_buffer;
     bool m_discarding = false;
     int m_nextId = 1;
