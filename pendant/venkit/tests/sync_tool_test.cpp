@@ -600,9 +600,9 @@ TEST_F(SyncToolTest, RsyncThatCannotStartFailsWithoutHanging) {
 
 // The 30 s limit is shortened here; the limit itself is the same code path.
 TEST_F(SyncToolTest, RsyncStillRunningAtTheLimitIsStoppedAndTheNextTransferWorks) {
-    SyncToolTestAccess::setTimeoutMs(300);
     for (Op op : kAllOps) {
         SCOPED_TRACE(static_cast<int>(op));
+        SyncToolTestAccess::setTimeoutMs(300);
         setMode("sleep");
         QElapsedTimer clock;
         clock.start();
@@ -611,6 +611,8 @@ TEST_F(SyncToolTest, RsyncStillRunningAtTheLimitIsStoppedAndTheNextTransferWorks
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_EQ(SyncToolTestAccess::process()->state(), QProcess::NotRunning);
         EXPECT_FALSE(SyncToolTestAccess::dialog()->isVisible());
+        // The next transfer has the usual limit: a loaded machine may take longer than 300 ms.
+        SyncToolTestAccess::setTimeoutMs(30000);
         setMode("0");
         EXPECT_TRUE(run(op, false));
     }
