@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -261,12 +262,13 @@ TEST_F(Running, AMoveFindsItsLaserOnTriggerWithoutScanningTheRoutine) {
         body += "  Sync;\n";
     ASSERT_TRUE(load(body));
 
-    const auto started = std::chrono::steady_clock::now();
+    // The moves wait on the simulated motion, the scan would burn CPU: CPU time tells them
+    // apart, also on a machine too loaded for wall time to mean anything.
+    const std::clock_t started = std::clock();
     ASSERT_TRUE(runner().start());
-    ASSERT_TRUE(settle());
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    EXPECT_LT(ms.count(), 6000);
+    ASSERT_TRUE(runner().waitSettled(120s));
+    const double cpuSeconds = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuSeconds, 4.0);
     EXPECT_EQ(runner().lastEnd(), runner::RunEnd::Failed);
     EXPECT_FALSE(fake::logged("Sync queued 0"));
     // Only the last move is followed by LaserOn (line 1 is PROC).
