@@ -98,14 +98,20 @@ function(lumvara_add_gtest name)
   if(NOT ARG_SEPARATE_FILES)
     lumvara_test_unity_build(${name})
   endif()
-  # One label each: gtest_discover_tests cannot pass a list through.
   set(label unit)
   if(ARG_TSAN)
     set(label tsan)
   endif()
-  # Widget tests run without a display.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  # A few shards of each executable rather than a process per test: starting a sanitized
+  # process with its libraries costs more than most tests it would run. Widget tests run
+  # without a display.
+  math(EXPR last "${LUMVARA_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name}/${shard} PROPERTIES
+      LABELS ${label} TIMEOUT 1200
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${LUMVARA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # Test-support sources that several test executables share, compiled once.
