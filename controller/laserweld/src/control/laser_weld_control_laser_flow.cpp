@@ -1152,9 +1152,10 @@ void LaserWeldControl::laserOff_LaserStep(bool feeder_enable, const laserweld::L
         setLaserFrequency(0.0);
     }
     // Unless the end wire closes in a step of its own (mode 1), the wire stops here: a recipe
-    // without end-wire handling must not leave the wire feeding after the weld.
-    const bool wireStepCloses = recipe.wire_feed_enable_end && wire_mode_one;
-    if (feeder_enable && !wireStepCloses && !m_wire_feed_close) {
+    // without end-wire handling must not leave the wire feeding after the weld. A feeder that
+    // a settings save switched off during the weld may still feed: it is stopped all the same.
+    const bool wireStepCloses = feeder_enable && recipe.wire_feed_enable_end && wire_mode_one;
+    if (!wireStepCloses && !m_wire_feed_close) {
         weldRamp_AbortWireSpeedDown();
         wireFeed_SetSpeed(0);
         const int ret = wirer()->SetWireFeedEnable(false);
@@ -1474,8 +1475,9 @@ bool LaserWeldControl::laserOff_InplaceLaserOffStep(const InplaceOffPlan& plan) 
 }
 
 bool LaserWeldControl::laserOff_InplaceStopWire(const InplaceOffPlan& plan) {
-    // No end-wire close is configured: a wire started for the spot weld stops with the laser.
-    if (!settingsNow().feeder_enable || m_wire_feed_close) {
+    // No end-wire close is configured: a wire started for the spot weld stops with the laser,
+    // also when a settings save switched the feeder off meanwhile.
+    if (m_wire_feed_close) {
         return true;
     }
     wireFeed_SetSpeed(0);

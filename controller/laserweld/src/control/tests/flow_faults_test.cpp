@@ -202,3 +202,56 @@ TEST_F(FlowFaultTest, TheForcedStopsDelayedGasCloseSparesTheNextWeld) {
     EXPECT_EQ(lastValue("DO_GAS"), 1.0);
     EXPECT_EQ(lastValue("DO_EN"), 1.0);
 }
+
+// A settings save that switches the wire feeder off while a weld feeds wire: the weld's end
+// stops the wire it started all the same.
+struct FeederOffCase {
+    const char* name;
+    bool spotWeld;
+    bool endWire;
+    int endWireMode;
+};
+
+void PrintTo(const FeederOffCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FeederSwitchedOffTest : public FlowTest,
+                              public ::testing::WithParamInterface<FeederOffCase> {};
+
+TEST_P(FeederSwitchedOffTest, TheEndOfTheWeldStopsTheWireItStarted) {
+    const FeederOffCase& c = GetParam();
+    recipe([&](laserweld::LsParam& p) {
+        p.wire_feed_enable_start = true;
+        p.feeding_speed_run = 30;
+        p.wire_feed_enable_end = c.endWire;
+        p.wire_mode_end = c.endWireMode;
+        p.wire_feed_time_end = 30;
+    });
+    const size_t woken = task::count(task::Op::AlarmTLTask);
+    if (c.spotWeld) {
+        ASSERT_EQ(control->laserOn_StartWithInPlaceWait(150), 0);
+        ASSERT_TRUE(waitForWrite("DO_FEED", 1.0));
+    } else {
+        weldUntilWelding();
+    }
+    ASSERT_EQ(lastValue("DO_FEED"), 1.0);
+    settings([](laserweld::LaserWeldSettingConfig& s) { s.feeder_enable = false; });
+    if (c.spotWeld) {
+        ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, woken + 1, 5s));
+    } else {
+        laserOffUntilOver();
+    }
+    drainLoop();
+    EXPECT_EQ(lastValue("DO_FEED"), 0.0);
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Welds, FeederSwitchedOffTest,
+    ::testing::Values(FeederOffCase{"PathWeldWithoutEndWire", false, false, 0},
+                      FeederOffCase{"PathWeldEndWireInItsOwnStep", false, true, 1},
+                      FeederOffCase{"PathWeldEarlyEndWire", false, true, 0},
+                      FeederOffCase{"SpotWeldWithoutEndWire", true, false, 0},
+                      FeederOffCase{"SpotWeldEarlyEndWire", true, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
