@@ -223,7 +223,7 @@ void LaserWeldControl::laserOn_ExecuteInPlaceRestartSequence(const std::string& 
     m_inPlaceResumePending = false;
     ForceResetLaserOff();
     m_inPlaceWaitMs = wait_ms;
-    m_inPlaceActive = true;
+    cell_Start([this] { m_inPlaceActive = true; });
     inplaceLaser_EnterPhase();
     queueInLoop([this, id = laserDataID, wait_ms] {
         LW_LOG(INFO) << "RunInPlaceLaserRestartChainOnLoop begin";
@@ -309,7 +309,7 @@ bool LaserWeldControl::restartHook_PrepareQuickMovePoints(laserweld::QuickMoveDa
 // ---- weld state, phase-1/phase-2 checks, task wake ----
 
 void LaserWeldControl::weldState_Enter() {
-    m_welding = true;
+    cell_Start([this] { m_welding = true; });
     {
         std::lock_guard<std::mutex> lock(m_monitorMutex);
         m_phase2Running = false;
@@ -956,7 +956,7 @@ int LaserWeldControl::laserOn_StartWithInPlaceWait(unsigned in_place_wait_ms) {
     m_taskWoken = false;
     m_before_finish = false;
     m_inPlaceWaitMs = wait;
-    m_inPlaceActive = true;
+    cell_Start([this] { m_inPlaceActive = true; });
     laserOn_ExecuteInPlaceWaitSequence(id, false, wait);
     LW_LOG(INFO) << "over (dual laserOn_Start full chain queued, wait_ms=" << wait << ")";
     return 0;
