@@ -203,6 +203,34 @@ TEST_F(FlowFaultTest, TheForcedStopsDelayedGasCloseSparesTheNextWeld) {
     EXPECT_EQ(lastValue("DO_EN"), 1.0);
 }
 
+// The forced stop's delayed gas close holds the output generation from its test to its write:
+// a weld that starts in between opens its gas after the close, and the gas stays on.
+TEST_F(FlowFaultTest, AWeldStartingAsTheStopsGasCloseWritesKeepsItsGas) {
+    weldUntilWelding();
+    control->forceLaserStopNow();
+    resetCore();
+    std::atomic<bool> started{false};
+    Clock::time_point second;
+    Access::onOutputGenWrite(*control, [&] {
+        if (started.exchange(true)) {
+            return;
+        }
+        second = Clock::now();
+        control->weldState_Enter();
+        EXPECT_EQ(control->laserOn_Start(), 0);
+        // A weld that the close does not hold back opens its gas well within this.
+        waitUntil([&] { return firstWrite("DO_GAS", 1.0, second).has_value(); }, Ms(200));
+    });
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    ASSERT_TRUE(waitForStep(LASER_WELDING));
+    Access::onOutputGenWrite(*control, nullptr);
+    const std::optional<Out> closed = firstWrite("DO_GAS", 0.0, second);
+    const std::optional<Out> opened = firstWrite("DO_GAS", 1.0, second);
+    ASSERT_TRUE(closed && opened);
+    EXPECT_LE(closed->time, opened->time);
+    EXPECT_EQ(lastValue("DO_GAS"), 1.0);
+}
+
 // A settings save that switches the wire feeder off while a weld feeds wire: the weld's end
 // stops the wire it started all the same.
 struct FeederOffCase {
