@@ -231,6 +231,24 @@ TEST_F(FlowFaultTest, AWeldStartingAsTheStopsGasCloseWritesKeepsItsGas) {
     EXPECT_EQ(lastValue("DO_GAS"), 1.0);
 }
 
+// The pause's own zeros are tried again when the IO refuses them: the power goes off once the
+// IO takes it, not only with the laser close that waits for the robot.
+TEST_F(FlowFaultTest, APausesRefusedPowerZeroIsTriedAgainWhileTheLaserCloseWaits) {
+    control->regHooks_Pause();
+    weldUntilWelding();
+    tarnel_api::plugin_motion::sim::setRobotIdle(false);
+    board::injectFault(board::Operation::Set, "AO_P");
+    const Clock::time_point paused = Clock::now();
+    hooks::sim::fire(hooks::HOOK_PAUSE_RUN);
+    drainLoop();
+    board::clearFaults();
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_EN", 0.0, paused).has_value(); }));
+    const std::optional<Out> powerOff = firstWrite("AO_P", 0.0, paused);
+    ASSERT_TRUE(powerOff.has_value());
+    EXPECT_LT(powerOff->time, firstWrite("DO_EN", 0.0, paused)->time);
+    EXPECT_EQ(lastValue("AO_P"), 0.0);
+}
+
 // A settings save that switches the wire feeder off while a weld feeds wire: the weld's end
 // stops the wire it started all the same.
 struct FeederOffCase {
