@@ -207,10 +207,11 @@ TEST_F(FlowFaultTest, TheForcedStopsDelayedGasCloseSparesTheNextWeld) {
 // a weld that starts in between opens its gas after the close, and the gas stays on.
 TEST_F(FlowFaultTest, AWeldStartingAsTheStopsGasCloseWritesKeepsItsGas) {
     weldUntilWelding();
-    control->forceLaserStopNow();
+    // Left as a program-pointer move leaves it, ready for the next weld before the close is due.
     resetCore();
     std::atomic<bool> started{false};
     Clock::time_point second;
+    // Set before the stop starts the close's thread.
     Access::onOutputGenWrite(*control, [&] {
         if (started.exchange(true)) {
             return;
@@ -221,8 +222,9 @@ TEST_F(FlowFaultTest, AWeldStartingAsTheStopsGasCloseWritesKeepsItsGas) {
         // A weld that the close does not hold back opens its gas well within this.
         waitUntil([&] { return firstWrite("DO_GAS", 1.0, second).has_value(); }, Ms(200));
     });
+    control->forceLaserStopNow();
     ASSERT_TRUE(waitUntil([&] { return started.load(); }));
-    ASSERT_TRUE(waitForStep(LASER_WELDING));
+    ASSERT_TRUE(waitForStep(LASER_WELDING)) << std::hex << Access::step(*control);
     Access::onOutputGenWrite(*control, nullptr);
     const std::optional<Out> closed = firstWrite("DO_GAS", 0.0, second);
     const std::optional<Out> opened = firstWrite("DO_GAS", 1.0, second);
