@@ -200,6 +200,9 @@ class LaserWeldControl {
         if (m_outputGen.load() != gen) {
             return false;
         }
+        if (m_outputGenWriteSeam) {
+            m_outputGenWriteSeam();
+        }
         write();
         return true;
     }
@@ -235,6 +238,17 @@ class LaserWeldControl {
     // delayed close is on: the outputs belong to an IO assignment that must not change under
     // them.
     bool cell_IsActive() const;
+    // Runs `change` (a change of the IO assignment) unless the cell is active; no weld, manual
+    // action or red light starts between the test and the end of `change`. False, with nothing
+    // run, when the cell was active.
+    bool cell_ChangeWhileIdle(const std::function<void()>& change);
+    // Runs `start`, the part of a start that makes the cell active, outside any change of the
+    // IO assignment: the change either sees the cell active or is stored before `start` runs.
+    template <typename Start>
+    auto cell_Start(Start&& start) {
+        std::lock_guard<std::mutex> lock(m_cellStartMutex);
+        return start();
+    }
     // Short-lived worker threads (the forced stops' delayed closes). They are tracked, not
     // detached: the destructor wakes and joins them, so none outlives the object.
     void workerThread_Start(std::function<void()> work);
@@ -657,6 +671,11 @@ class LaserWeldControl {
     WeldingMachineManager* m_machineMgr = nullptr;
     std::atomic<uint32_t> m_outputGen{0};
     std::mutex m_outputGenMutex;  // a generation change against a switch-off's check and write
+    std::function<void()> m_outputGenWriteSeam;  // tests: runs between that check and write
+    // Held by the starts that make the cell active (cell_Start) and by a change of the IO
+    // assignment from its test of the cell to its store.
+    std::mutex m_cellStartMutex;
+    std::function<void()> m_cellChangeSeam;  // tests: runs once a change found the cell idle
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

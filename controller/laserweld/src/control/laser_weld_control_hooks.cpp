@@ -154,10 +154,12 @@ void LaserWeldControl::pauseHook_RampZero(bool laserOffPending) {
     ++param_ramp_batch;
     ++m_wireRampBatch;
     m_unifiedWakeScheduled = false;
-    setLaserPower(0.0);
-    setLaserDutyCycle(0.0);
-    setLaserFrequency(0.0);
-    wireFeed_SetSpeed(0);
+    // A refused zero is tried again: the laser close that waits for the robot may be skipped
+    // for a weld that started meanwhile, and then these are the pause's only switch-offs.
+    offOutput_Write(OffOutput::Power);
+    offOutput_Write(OffOutput::DutyCycle);
+    offOutput_Write(OffOutput::Frequency);
+    offOutput_Write(OffOutput::WireSpeed);
     if (weldState_IsWelding() && !m_motionWakeReady) {
         laser_off_ignore_interrupted = true;
         LW_LOG(INFO) << "B_PAUSE_RUN ramp zero done (welding, rampdown pending)";

@@ -213,12 +213,17 @@ bool manualWire(LaserWeldControl& control, const ManualWire& channel, bool on) {
         return false;
     }
     // Without a wire feeder the speed fails; the signal still says what happened.
-    control.offOutput_TakeOver(channel.output);
-    control.wireFeed_SetSpeed(std::min(configured, setting.max_feed_speed));
-    const std::shared_ptr<WireMachineBase> wire = control.wirer();
-    const int ret = ((*wire).*channel.signal)(true);
+    const int ret = control.cell_Start([&] {
+        control.offOutput_TakeOver(channel.output);
+        control.wireFeed_SetSpeed(std::min(configured, setting.max_feed_speed));
+        const std::shared_ptr<WireMachineBase> wire = control.wirer();
+        const int written = ((*wire).*channel.signal)(true);
+        if (written == MACHINE_RET_OK) {
+            control.offOutput_Held(channel.output);
+        }
+        return written;
+    });
     if (ret == MACHINE_RET_OK) {
-        control.offOutput_Held(channel.output);
         return true;
     }
     LW_LOG(ERROR) << channel.failLog << ret;
@@ -366,7 +371,7 @@ int LaserWeldControl::getLaserFrequency(int* frequency) {
 bool LaserWeldControl::phybtn_StartGas() {
     const int gasMs = settingsCopy().manual_gas_time;
     // One atomic step, so two callers cannot both open a period.
-    if (m_phybtn_gas.exchange(true)) {
+    if (cell_Start([this] { return m_phybtn_gas.exchange(true); })) {
         LW_LOG(WARN) << " busy ,m_phybtn_gas =" << 1 << " Phase:" << step_Name();
         report(1002203, "1002203.Busy.phybtn", "");
         return false;
@@ -420,13 +425,15 @@ bool LaserWeldControl::phybtn_RedLight() {
     const bool on = status && status->get();
     // The operator's own request: a refusal is answered, not tried again.
     offOutput_TakeOver(OffOutput::RedLight);
-    const int ret = welder()->setLaserRedLightEnable(on);
-    if (ret == MACHINE_RET_OK) {
-        if (on) {
+    const int ret = cell_Start([&] {
+        const int written = welder()->setLaserRedLightEnable(on);
+        if (written == MACHINE_RET_OK && on) {
             offOutput_Held(OffOutput::RedLight);
-        } else {
-            offOutput_Done(OffOutput::RedLight);
         }
+        return written;
+    });
+    if (ret == MACHINE_RET_OK && !on) {
+        offOutput_Done(OffOutput::RedLight);
     }
     return ret == MACHINE_RET_OK || ret == MACHINE_RET_DISABLED;
 }

@@ -223,7 +223,7 @@ void LaserWeldControl::laserOn_ExecuteInPlaceRestartSequence(const std::string& 
     m_inPlaceResumePending = false;
     ForceResetLaserOff();
     m_inPlaceWaitMs = wait_ms;
-    m_inPlaceActive = true;
+    cell_Start([this] { m_inPlaceActive = true; });
     inplaceLaser_EnterPhase();
     queueInLoop([this, id = laserDataID, wait_ms] {
         LW_LOG(INFO) << "RunInPlaceLaserRestartChainOnLoop begin";
@@ -309,7 +309,7 @@ bool LaserWeldControl::restartHook_PrepareQuickMovePoints(laserweld::QuickMoveDa
 // ---- weld state, phase-1/phase-2 checks, task wake ----
 
 void LaserWeldControl::weldState_Enter() {
-    m_welding = true;
+    cell_Start([this] { m_welding = true; });
     {
         std::lock_guard<std::mutex> lock(m_monitorMutex);
         m_phase2Running = false;
@@ -956,7 +956,7 @@ int LaserWeldControl::laserOn_StartWithInPlaceWait(unsigned in_place_wait_ms) {
     m_taskWoken = false;
     m_before_finish = false;
     m_inPlaceWaitMs = wait;
-    m_inPlaceActive = true;
+    cell_Start([this] { m_inPlaceActive = true; });
     laserOn_ExecuteInPlaceWaitSequence(id, false, wait);
     LW_LOG(INFO) << "over (dual laserOn_Start full chain queued, wait_ms=" << wait << ")";
     return 0;
@@ -1152,9 +1152,10 @@ void LaserWeldControl::laserOff_LaserStep(bool feeder_enable, const laserweld::L
         setLaserFrequency(0.0);
     }
     // Unless the end wire closes in a step of its own (mode 1), the wire stops here: a recipe
-    // without end-wire handling must not leave the wire feeding after the weld.
-    const bool wireStepCloses = recipe.wire_feed_enable_end && wire_mode_one;
-    if (feeder_enable && !wireStepCloses && !m_wire_feed_close) {
+    // without end-wire handling must not leave the wire feeding after the weld. A feeder that
+    // a settings save switched off during the weld may still feed: it is stopped all the same.
+    const bool wireStepCloses = feeder_enable && recipe.wire_feed_enable_end && wire_mode_one;
+    if (!wireStepCloses && !m_wire_feed_close) {
         weldRamp_AbortWireSpeedDown();
         wireFeed_SetSpeed(0);
         const int ret = wirer()->SetWireFeedEnable(false);
@@ -1474,8 +1475,9 @@ bool LaserWeldControl::laserOff_InplaceLaserOffStep(const InplaceOffPlan& plan) 
 }
 
 bool LaserWeldControl::laserOff_InplaceStopWire(const InplaceOffPlan& plan) {
-    // No end-wire close is configured: a wire started for the spot weld stops with the laser.
-    if (!settingsNow().feeder_enable || m_wire_feed_close) {
+    // No end-wire close is configured: a wire started for the spot weld stops with the laser,
+    // also when a settings save switched the feeder off meanwhile.
+    if (m_wire_feed_close) {
         return true;
     }
     wireFeed_SetSpeed(0);

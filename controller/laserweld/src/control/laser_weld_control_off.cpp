@@ -104,6 +104,18 @@ bool LaserWeldControl::cell_IsActive() const {
            m_operatorHeld.load() != 0 || m_workersRunning.load() != 0;
 }
 
+bool LaserWeldControl::cell_ChangeWhileIdle(const std::function<void()>& change) {
+    std::lock_guard<std::mutex> lock(m_cellStartMutex);
+    if (cell_IsActive()) {
+        return false;
+    }
+    if (m_cellChangeSeam) {
+        m_cellChangeSeam();
+    }
+    change();
+    return true;
+}
+
 void LaserWeldControl::offOutput_Done(OffOutput output) {
     m_operatorHeld &= ~bitOf(output);
     {

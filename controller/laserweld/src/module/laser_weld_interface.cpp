@@ -70,8 +70,8 @@ bool Iface_IsLaserTracking() {
     return status && status->get();
 }
 
-bool Iface_IsCellActive() {
-    return control().cell_IsActive();
+bool Iface_ChangeWhileCellIdle(const std::function<void()>& change) {
+    return control().cell_ChangeWhileIdle(change);
 }
 
 void Iface_regHooks_PP2Main() {

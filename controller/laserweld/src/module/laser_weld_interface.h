@@ -5,6 +5,7 @@
 // characteristic-curve conversions, the curve checks, the trigger-id registry and small
 // string helpers shared by several subsystems.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,8 +29,9 @@ bool Iface_IsFuncEnabled();
 bool Iface_IsVirtualWelding();
 // The boolean data object "laser_track.laser_tracking_status"; false when absent or not a bool.
 bool Iface_IsLaserTracking();
-// A weld, a manual gas or wire action or the red light is on.
-bool Iface_IsCellActive();
+// Runs `change` unless the cell is active (a weld, a manual gas or wire action, the red light),
+// with no start between the test and the end of `change`; false when the cell was active.
+bool Iface_ChangeWhileCellIdle(const std::function<void()>& change);
 void Iface_regHooks_PP2Main();
 void Iface_regHooks_PP2Line();
 void Iface_regHooks_PP2Func();

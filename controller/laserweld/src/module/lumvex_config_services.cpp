@@ -229,21 +229,28 @@ Json::Value setWeldIoConfig(const Json::Value& request) {
     auto object = objectToWrite<IoConfig>(WELD_IO_CONFIG);
     if (!object)
         return answer(RET_NO_OBJECT);
-    // The outputs now on are switched off through the assignment they were switched on by.
-    if (Iface_IsCellActive()) {
+    // The outputs now on are switched off through the assignment they were switched on by; a
+    // weld that starts meanwhile waits for the store and switches on through the new one.
+    int ret = RET_OK;
+    const bool idle = Iface_ChangeWhileCellIdle([&] {
+        if (!registersValid(io)) {
+            LOG(INFO) << "LaserWeldDataModule set_weld_io_config register permission/type "
+                         "validate failed";
+            ret = RET_BAD_REGISTER;
+            return;
+        }
+        const IoConfig before = object->get();
+        object->set(io);
+        if (!data::saveOrRestore(*object, before))
+            ret = RET_NOT_SAVED;
+    });
+    if (!idle) {
         LOG(WARN) << "LaserWeldDataModule set_weld_io_config refused, the cell is active";
         ReportUserLogAPI(USER_LOG_BUSY, "1000002.SetWeldIoConfig", "set_weld_io_config");
         return answer(RET_BUSY);
     }
-    if (!registersValid(io)) {
-        LOG(INFO) << "LaserWeldDataModule set_weld_io_config register permission/type validate "
-                     "failed";
-        return answer(RET_BAD_REGISTER);
-    }
-    const IoConfig before = object->get();
-    object->set(io);
-    if (!data::saveOrRestore(*object, before))
-        return answer(RET_NOT_SAVED);
+    if (ret != RET_OK)
+        return answer(ret);
     // The machines pick the new assignment up before the pendant goes on.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     return answer(RET_OK);

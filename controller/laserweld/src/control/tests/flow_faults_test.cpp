@@ -202,3 +202,104 @@ TEST_F(FlowFaultTest, TheForcedStopsDelayedGasCloseSparesTheNextWeld) {
     EXPECT_EQ(lastValue("DO_GAS"), 1.0);
     EXPECT_EQ(lastValue("DO_EN"), 1.0);
 }
+
+// The forced stop's delayed gas close holds the output generation from its test to its write:
+// a weld that starts in between opens its gas after the close, and the gas stays on.
+TEST_F(FlowFaultTest, AWeldStartingAsTheStopsGasCloseWritesKeepsItsGas) {
+    weldUntilWelding();
+    // Left as a program-pointer move leaves it, ready for the next weld before the close is due.
+    resetCore();
+    std::atomic<bool> started{false};
+    Clock::time_point second;
+    // Set before the stop starts the close's thread.
+    Access::onOutputGenWrite(*control, [&] {
+        if (started.exchange(true)) {
+            return;
+        }
+        second = Clock::now();
+        control->weldState_Enter();
+        EXPECT_EQ(control->laserOn_Start(), 0);
+        // A weld that the close does not hold back opens its gas well within this.
+        waitUntil([&] { return firstWrite("DO_GAS", 1.0, second).has_value(); }, Ms(200));
+    });
+    control->forceLaserStopNow();
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    ASSERT_TRUE(waitForStep(LASER_WELDING)) << std::hex << Access::step(*control);
+    Access::onOutputGenWrite(*control, nullptr);
+    const std::optional<Out> closed = firstWrite("DO_GAS", 0.0, second);
+    const std::optional<Out> opened = firstWrite("DO_GAS", 1.0, second);
+    ASSERT_TRUE(closed && opened);
+    EXPECT_LE(closed->time, opened->time);
+    EXPECT_EQ(lastValue("DO_GAS"), 1.0);
+}
+
+// The pause's own zeros are tried again when the IO refuses them: the power goes off once the
+// IO takes it, not only with the laser close that waits for the robot.
+TEST_F(FlowFaultTest, APausesRefusedPowerZeroIsTriedAgainWhileTheLaserCloseWaits) {
+    control->regHooks_Pause();
+    weldUntilWelding();
+    tarnel_api::plugin_motion::sim::setRobotIdle(false);
+    board::injectFault(board::Operation::Set, "AO_P");
+    const Clock::time_point paused = Clock::now();
+    hooks::sim::fire(hooks::HOOK_PAUSE_RUN);
+    drainLoop();
+    board::clearFaults();
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_EN", 0.0, paused).has_value(); }));
+    const std::optional<Out> powerOff = firstWrite("AO_P", 0.0, paused);
+    ASSERT_TRUE(powerOff.has_value());
+    EXPECT_LT(powerOff->time, firstWrite("DO_EN", 0.0, paused)->time);
+    EXPECT_EQ(lastValue("AO_P"), 0.0);
+}
+
+// A settings save that switches the wire feeder off while a weld feeds wire: the weld's end
+// stops the wire it started all the same.
+struct FeederOffCase {
+    const char* name;
+    bool spotWeld;
+    bool endWire;
+    int endWireMode;
+};
+
+void PrintTo(const FeederOffCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FeederSwitchedOffTest : public FlowTest,
+                              public ::testing::WithParamInterface<FeederOffCase> {};
+
+TEST_P(FeederSwitchedOffTest, TheEndOfTheWeldStopsTheWireItStarted) {
+    const FeederOffCase& c = GetParam();
+    recipe([&](laserweld::LsParam& p) {
+        p.wire_feed_enable_start = true;
+        p.feeding_speed_run = 30;
+        p.wire_feed_enable_end = c.endWire;
+        p.wire_mode_end = c.endWireMode;
+        p.wire_feed_time_end = 30;
+    });
+    const size_t woken = task::count(task::Op::AlarmTLTask);
+    if (c.spotWeld) {
+        ASSERT_EQ(control->laserOn_StartWithInPlaceWait(150), 0);
+        ASSERT_TRUE(waitForWrite("DO_FEED", 1.0));
+    } else {
+        weldUntilWelding();
+    }
+    ASSERT_EQ(lastValue("DO_FEED"), 1.0);
+    settings([](laserweld::LaserWeldSettingConfig& s) { s.feeder_enable = false; });
+    if (c.spotWeld) {
+        ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, woken + 1, 5s));
+    } else {
+        laserOffUntilOver();
+    }
+    drainLoop();
+    EXPECT_EQ(lastValue("DO_FEED"), 0.0);
+    EXPECT_EQ(lastValue("AO_W"), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Welds, FeederSwitchedOffTest,
+    ::testing::Values(FeederOffCase{"PathWeldWithoutEndWire", false, false, 0},
+                      FeederOffCase{"PathWeldEndWireInItsOwnStep", false, true, 1},
+                      FeederOffCase{"PathWeldEarlyEndWire", false, true, 0},
+                      FeederOffCase{"SpotWeldWithoutEndWire", true, false, 0},
+                      FeederOffCase{"SpotWeldEarlyEndWire", true, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });

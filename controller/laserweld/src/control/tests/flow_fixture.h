@@ -63,6 +63,10 @@ class LaserWeldControlTestAccess {
     static std::atomic<bool>& wakeReady(LaserWeldControl& c) { return c.m_motionWakeReady; }
     static std::atomic<bool>& stickChecking(LaserWeldControl& c) { return c.m_wireStickChecking; }
     static std::atomic<uint32_t>& phase1Token(LaserWeldControl& c) { return c.m_phase1Token; }
+    // Runs in a delayed switch-off between its generation test and its write.
+    static void onOutputGenWrite(LaserWeldControl& c, std::function<void()> seam) {
+        c.m_outputGenWriteSeam = std::move(seam);
+    }
     static bool hasDoneCb(LaserWeldControl& c) {
         return static_cast<bool>(c.m_inPlaceDoneCb.get());
     }

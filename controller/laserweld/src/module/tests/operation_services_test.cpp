@@ -1,12 +1,25 @@
 // The operation services: virtual welding, red light, manual gas and wire, the monitor switch,
 // and what they refuse while the robot program runs.
 
+#include <functional>
+#include <future>
+
+#include "control/laser_weld_control.h"
 #include "json_text.h"
 #include "kc/json_file.h"
+#include "module/laser_weld_interface.h"
 #include "services_fixture.h"
 #include "tarnel_api/io.h"
 #include "tarnel_api/tl_task.h"
 #include "tarnel_api/user_log.h"
+
+// The seam between the IO assignment's test of the cell and its store.
+class LaserWeldControlTestAccess {
+  public:
+    static void onCellChange(std::function<void()> seam) {
+        LaserWeldControl::GetInstance()->m_cellChangeSeam = std::move(seam);
+    }
+};
 
 namespace laserweld::test {
 namespace {
@@ -195,6 +208,44 @@ TEST_F(OperationServicesTest, MissingStatusAnswersItsCodeAndSwitchesNothing) {
     EXPECT_TRUE(board::writes().empty());
     EXPECT_EQ(fileText(VIRTUAL_WELDING_STATUS), "<none>");
     EXPECT_EQ(fileText(WELD_REDLIGHT_STATUS), "<none>");
+}
+
+// A weld that starts while the IO assignment changes waits for the store: it never switches
+// on through an assignment that is replaced under it.
+TEST_F(OperationServicesTest, AWeldStartingDuringAnAssignmentChangeComesAfterTheStore) {
+    connectCell();
+    // A spot weld then starts no chain: only its start is under test.
+    ASSERT_EQ(returnOf("set_virtual_welding", true), 0);
+    ASSERT_EQ(returnOf("set_weld_param_list_config",
+                       parseJson(R"({"LsData1": {"LsDataID": "LsData1"}})")),
+              "0");
+    SetLaserWeldID("LsData1");
+    struct Start {
+        const char* name;
+        std::function<void()> run;
+        const char* gasPort;
+    };
+    const Start starts[] = {
+        {"path weld", [] { Iface_weldState_Enter(); }, "DO_7"},
+        {"spot weld", [] { EXPECT_EQ(Iface_laserOn_StartWithInPlaceWait(0), 0); }, "DO_8"},
+    };
+    for (const Start& start : starts) {
+        Json::Value moved = value<LaserWeldIOConfig>(WELD_IO_CONFIG).serialize();
+        moved["gas_protect_port"] = start.gasPort;
+        std::future<std::string> weld;
+        LaserWeldControlTestAccess::onCellChange([&] {
+            weld = std::async(std::launch::async, [&] {
+                start.run();
+                return value<LaserWeldIOConfig>(WELD_IO_CONFIG).gas_protect_port;
+            });
+            // The start waits for the store; one not held back is done well within this.
+            weld.wait_for(std::chrono::milliseconds(200));
+        });
+        EXPECT_EQ(returnOf("set_weld_io_config", moved), 0) << start.name;
+        LaserWeldControlTestAccess::onCellChange(nullptr);
+        EXPECT_EQ(weld.get(), start.gasPort) << start.name;
+        Iface_weldState_Exit();
+    }
 }
 
 }  // namespace
