@@ -181,6 +181,34 @@ TEST(PeriodicLoopTest, StartNeedsAPeriodAndATick) {
     twice->stop();
 }
 
+TEST(PeriodicLoopTest, ARunningLoopOwesItsNextTickUntilThatTickHasReturned) {
+    EXPECT_EQ(kemra::loop::earliestPendingDue(), Clock::time_point::max()) << "no loop runs";
+    auto loop = kemra::loop::create("owing_loop", 0);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ticks{0};
+    ASSERT_TRUE(loop->setPeriod(0.01));
+    loop->setTick([&] {
+        if (++ticks == 1) {
+            entered.set_value();
+            released.wait();
+        }
+    });
+    const auto started = Clock::now();
+    ASSERT_TRUE(loop->start());
+    const auto first = kemra::loop::earliestPendingDue();
+    EXPECT_GE(msBetween(started, first), 10.0 - 1e-6);  // the first tick, one period on
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // Running late or not, the tick is owed from its deadline until it returns.
+    EXPECT_EQ(kemra::loop::earliestPendingDue(), first);
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return kemra::loop::earliestPendingDue() > first; }));
+    EXPECT_GE(msBetween(first, kemra::loop::earliestPendingDue()), 10.0 - 1e-6);
+    loop->stop();
+    EXPECT_EQ(kemra::loop::earliestPendingDue(), Clock::time_point::max()) << "a stopped loop";
+}
+
 TEST(PeriodicLoopTest, LoopsAreFoundByName) {
     auto loop = kemra::loop::create("param_match_loop_test", 0);
     EXPECT_EQ(loop->name(), "param_match_loop_test");
