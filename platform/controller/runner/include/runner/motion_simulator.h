@@ -44,7 +44,7 @@ struct MotionOptions {
     std::function<std::chrono::steady_clock::time_point()> controlDue{};
     // A control core behind for longer than this (stuck, or waiting for the robot itself) no
     // longer holds the motion until it has caught up.
-    std::chrono::milliseconds controlWait{2000};
+    std::chrono::milliseconds controlWait{10000};
 };
 
 struct MotionEvent {
