@@ -118,10 +118,19 @@ TEST_F(EventLoopTest, WorkIsOwedFromWhenItFellDueUntilItHasReturned) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     const auto queued = Clock::now();
-    loop()->QueueInLoop([&] {
+    loop()->QueueInLoop([&entered, released] {
         entered.set_value();
         released.wait();
     });
+    // Also when an assertion below ends the test early: the loop must be free to stop.
+    struct Ending {
+        std::promise<void>& release;
+        bool released = false;
+        ~Ending() {
+            if (!released)
+                release.set_value();
+        }
+    } ending{release};
     ASSERT_EQ(entered.get_future().wait_for(kWait), std::future_status::ready);
     const auto owed = evpp::EarliestPendingDue();
     EXPECT_GE(owed, queued) << "a running function, from when it was queued";
@@ -131,6 +140,7 @@ TEST_F(EventLoopTest, WorkIsOwedFromWhenItFellDueUntilItHasReturned) {
     loop()->QueueInLoop([] {});
     EXPECT_EQ(evpp::EarliestPendingDue(), owed);
     release.set_value();
+    ending.released = true;
     // Left: the timer, owed from its deadline.
     ASSERT_TRUE(runtime_test::waitUntil(
         [&] { return evpp::EarliestPendingDue() >= armed + std::chrono::seconds(60); }));
