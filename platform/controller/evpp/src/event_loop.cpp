@@ -36,11 +36,19 @@ void EventLoop::RunInLoop(Functor fn) {
 }
 
 void EventLoop::QueueInLoop(Functor fn) {
-    boost::asio::post(impl_->io, std::move(fn));
+    auto mark = std::make_shared<detail::PendingMark>(impl_->pending,
+                                                      std::chrono::steady_clock::now());
+    // The handler, and with it the mark, goes once the function has returned.
+    boost::asio::post(impl_->io, [fn = std::move(fn), mark] { fn(); });
 }
 
 InvokeTimerPtr EventLoop::RunAfter(double delay_ms, Functor fn) {
     const auto deadline = std::chrono::steady_clock::now() + toDuration(delay_ms);
+    if (fn) {
+        // The timer lets go of its function after running it, or when it is cancelled.
+        auto mark = std::make_shared<detail::PendingMark>(impl_->pending, deadline);
+        fn = [fn = std::move(fn), mark] { fn(); };
+    }
     InvokeTimerPtr timer(new InvokeTimer(weak_from_this(), deadline, std::move(fn)));
     RunInLoop([timer] { timer->Start(); });
     return timer;
@@ -52,6 +60,7 @@ bool EventLoop::IsInLoopThread() const {
 
 void EventLoop::Run() {
     impl_->thread_id.store(std::this_thread::get_id());
+    impl_->pending->setRunning(true);
     for (;;) {
         try {
             impl_->io.run();
@@ -63,11 +72,14 @@ void EventLoop::Run() {
             LOG(ERROR) << "evpp: function of the loop threw an unknown exception";
         }
     }
+    // Work left behind never runs: the loop owes nothing any more.
+    impl_->pending->setRunning(false);
     // A later thread may get the same id; it must not count as the loop thread.
     impl_->thread_id.store(std::thread::id());
 }
 
 void EventLoop::Stop() {
+    impl_->pending->setRunning(false);
     impl_->work.reset();
     impl_->io.stop();
 }

@@ -9,10 +9,13 @@
 #include <thread>
 
 #include "evpp/event_loop.h"
+#include "pending_work.h"
 
 namespace evpp {
 
 struct EventLoop::Impl {
+    // Shared with the marks of the work, which may outlive the loop in a timer someone holds.
+    const std::shared_ptr<detail::PendingWork> pending = std::make_shared<detail::PendingWork>();
     boost::asio::io_context io;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
         io.get_executor()};

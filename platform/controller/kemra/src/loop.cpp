@@ -107,6 +107,7 @@ void Loop::run() {
     Clock::duration period = m_period;
     Clock::time_point anchor = Clock::now();
     Clock::time_point deadline = anchor + period;
+    m_due = deadline;
     while (m_active) {
         if (m_wake.wait_until(lock, deadline, [this] { return !m_active; }))
             break;
@@ -127,7 +128,9 @@ void Loop::run() {
         }
         // Deadlines missed by a slow tick are skipped, never made up in a burst.
         deadline = nextDeadline(anchor, period, std::max(Clock::now(), deadline));
+        m_due = deadline;
     }
+    m_due = Clock::time_point::max();
     m_threadId = std::thread::id();
     m_finished = true;
     m_wake.notify_all();
@@ -147,6 +150,17 @@ std::shared_ptr<Loop> find(const std::string& name) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.loops.find(name);
     return it == r.loops.end() ? nullptr : it->second;
+}
+
+std::chrono::steady_clock::time_point earliestPendingDue() {
+    auto earliest = Loop::Clock::time_point::max();
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const auto& entry : r.loops) {
+        std::lock_guard<std::mutex> owed(entry.second->m_mutex);
+        earliest = std::min(earliest, entry.second->m_due);
+    }
+    return earliest;
 }
 
 }  // namespace kemra::loop

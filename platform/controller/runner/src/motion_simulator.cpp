@@ -175,18 +175,28 @@ void MotionSimulator::shutdown() {
 void MotionSimulator::run() {
     std::unique_lock<std::mutex> lock(m_mutex);
     auto last = Clock::now();
+    auto published = last;  // when the last step was handed over
+    const double maxStep = std::chrono::duration<double>(m_options.maxStep).count();
     std::vector<Action> actions{snapshot()};
     for (;;) {
         actions.insert(actions.end(), m_deferred.begin(), m_deferred.end());
         m_deferred.clear();
         const bool moving = !m_queue.empty() && !(m_paused && m_speed == 0.0);
         const auto now = Clock::now();
-        if (moving)
-            advance(std::chrono::duration<double>(now - last).count(), actions);
+        // Time spent waiting for the control core, or kept from running, is not made up.
+        bool stepping = false;
+        if (moving) {
+            stepping = !heldByControl(published, now);
+        } else {
+            m_held = false;
+            m_overrun = false;
+        }
+        if (stepping)
+            advance(std::min(std::chrono::duration<double>(now - last).count(), maxStep), actions);
         last = now;
-        // Every tick of a move publishes speed, position and distances, so that what the
+        // Every step of a move publishes speed, position and distances, so that what the
         // plugin reads mid-move is current.
-        if (!actions.empty() || moving || moving != m_wasMoving)
+        if (!actions.empty() || stepping || moving != m_wasMoving)
             actions.push_back(snapshot());
         m_wasMoving = moving;
         if (!actions.empty()) {
@@ -194,6 +204,8 @@ void MotionSimulator::run() {
             lock.unlock();
             runActions(actions);
             lock.lock();
+            if (stepping)
+                published = Clock::now();
             m_busy = false;
             m_changed.notify_all();
             // After the callbacks, so that the listener sees the state they left.
@@ -217,6 +229,27 @@ void MotionSimulator::run() {
             last = Clock::now();
         }
     }
+}
+
+bool MotionSimulator::heldByControl(Clock::time_point published, Clock::time_point now) {
+    if (!m_options.controlDue || m_options.controlDue() > published) {
+        m_held = false;
+        m_overrun = false;
+        return false;
+    }
+    if (m_overrun)
+        return false;
+    if (!m_held) {
+        m_held = true;
+        m_heldSince = now;
+    }
+    if (now - m_heldSince < m_options.controlWait)
+        return true;
+    m_overrun = true;
+    LOG(WARN) << "motion: the control core has been behind for "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(now - m_heldSince).count()
+              << " ms; the robot goes on without waiting until it has caught up";
+    return false;
 }
 
 void MotionSimulator::runActions(std::vector<Action>& actions) {

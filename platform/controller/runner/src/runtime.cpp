@@ -1,6 +1,10 @@
 #include "runner/runtime.h"
 
+#include <algorithm>
+
+#include "evpp/pending_due.h"
 #include "kemra/fobj.h"
+#include "kemra/loop.h"
 #include "tarnel_api/states.h"
 #include "tarnel_api/tl_task.h"
 
@@ -9,11 +13,22 @@ namespace {
 
 namespace task = tarnel_api::tl_task;
 
+// The plugins' event loops and periodic loops: the control core the robot keeps pace with.
+std::chrono::steady_clock::time_point controlCoreDue() {
+    return std::min(evpp::EarliestPendingDue(), kemra::loop::earliestPendingDue());
+}
+
+MotionOptions pacedByTheControlCore(MotionOptions options) {
+    if (!options.controlDue)
+        options.controlDue = controlCoreDue;
+    return options;
+}
+
 }  // namespace
 
 Runtime::Runtime(RuntimeOptions options)
     : m_options(std::move(options)),
-      m_motion(std::make_shared<MotionSimulator>(m_options.motion)),
+      m_motion(std::make_shared<MotionSimulator>(pacedByTheControlCore(m_options.motion))),
       m_runner(std::make_unique<ProgramRunner>(*m_motion, m_options.runner)) {
     tarnel_api::motion_cmd::sim::setBackend(m_motion);
     ProgramRunner* runner = m_runner.get();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include "fake_instructions.h"
+#include "g3log/capture.h"
 #include "runner/motion_simulator.h"
 #include "tarnel_api/plugin_motion.h"
 
@@ -175,6 +178,81 @@ TEST_F(Motion, RefusesMovesItCannotRun) {
     // The simulator publishes its start state once on its own thread; nothing else runs.
     EXPECT_TRUE(m_motion.waitIdle(std::chrono::seconds(5)));
     EXPECT_TRUE(m_motion.events().empty());
+}
+
+// Paced by the control core: the robot takes no step after a published one while the control
+// core still owes work due by then, and the time it stood is not made up.
+TEST_F(Motion, AControlCoreBehindHoldsTheRobotAndTheTimeHeldIsNotMadeUp) {
+    const Clock::rep nothingOwed = Clock::time_point::max().time_since_epoch().count();
+    std::atomic<Clock::rep> owedSince{nothingOwed};
+    std::atomic<int> asked{0};
+    runner::MotionOptions options{20000.0, 2ms, {{0.0, 0.0, 500.0}, {1.0, 0.0, 0.0, 0.0}}};
+    options.controlDue = [&] {
+        ++asked;
+        return Clock::time_point(Clock::duration(owedSince.load()));
+    };
+    runner::MotionSimulator motion(options);
+    const auto sent = Clock::now();
+    ASSERT_EQ(motion.send(move(100.0, 0.1, 8), false), 0);  // 100 mm at 100 mm/s
+    ASSERT_TRUE(fake::eventually([&] { return motion.position().position[0] > 10.0; }));
+    owedSince = Clock::now().time_since_epoch().count();
+    // One more step at most, then the robot stands for as long as the control core is behind.
+    const int owing = asked;
+    ASSERT_TRUE(fake::eventually([&] { return asked >= owing + 2; }));
+    const auto heldFrom = Clock::now();
+    const double x = motion.position().position[0];
+    const int held = asked;
+    ASSERT_TRUE(fake::eventually([&] { return asked >= held + 50; }));
+    EXPECT_EQ(motion.position().position[0], x);
+    EXPECT_EQ(notes(), (std::vector<std::string>{"start 8"}));
+    const auto heldUntil = Clock::now();
+    owedSince = nothingOwed;
+    ASSERT_TRUE(motion.waitIdle(10s));
+    EXPECT_NEAR(motion.position().position[0], 100.0, 1e-6);
+    EXPECT_GE(seconds(when("finish 8") - sent), 1.0 + seconds(heldUntil - heldFrom));
+}
+
+TEST_F(Motion, AControlCoreStuckLongerThanTheWaitNoLongerHoldsTheRobot) {
+    runner::MotionOptions options{20000.0, 2ms, {{0.0, 0.0, 500.0}, {1.0, 0.0, 0.0, 0.0}}};
+    options.controlWait = 100ms;
+    options.controlDue = [] { return Clock::time_point::min(); };  // owes, and never catches up
+    runner::MotionSimulator motion(options);
+    g3::CapturedLog log;
+    const auto sent = Clock::now();
+    ASSERT_EQ(motion.send(move(10.0, 0.1, 9), false), 0);  // 10 mm at 100 mm/s
+    ASSERT_TRUE(motion.waitIdle(10s));
+    EXPECT_EQ(notes(), (std::vector<std::string>{"start 9", "finish 9"}));
+    EXPECT_NEAR(motion.position().position[0], 10.0, 1e-6);
+    EXPECT_GE(seconds(when("start 9") - sent), 0.1) << "held for the wait first";
+    EXPECT_TRUE(log.contains("the control core has been behind", g3::WARN.value));
+}
+
+// A motion thread kept from running goes on from where it stood: one step covers at most
+// maxStep, however long the thread was away.
+TEST_F(Motion, AMotionThreadKeptFromRunningDoesNotLeapAhead) {
+    std::atomic<double> before{-1.0};
+    std::atomic<double> after{-1.0};
+    std::atomic<int> stalls{0};
+    runner::MotionOptions options{20000.0, 2ms, {{0.0, 0.0, 500.0}, {1.0, 0.0, 0.0, 0.0}}};
+    // Asked on the motion thread before each step: the published position is the last step's.
+    options.controlDue = [&] {
+        const double x = pm::GetCurPos().pose.position[0];
+        if (stalls == 1 && after < 0.0) {
+            after = x;
+        } else if (stalls == 0 && x > 10.0) {
+            before = x;
+            ++stalls;
+            std::this_thread::sleep_for(300ms);  // the thread is away for 300 ms
+        }
+        return Clock::time_point::max();
+    };
+    runner::MotionSimulator motion(options);
+    ASSERT_EQ(motion.send(move(100.0, 0.1, 10), false), 0);  // 100 mm at 100 mm/s
+    ASSERT_TRUE(motion.waitIdle(10s));
+    ASSERT_GT(before, 0.0);
+    ASSERT_GT(after, before);
+    // 8 ms at 100 mm/s, where the 300 ms away would have been 30 mm.
+    EXPECT_LE(after - before, 0.8 + 1e-9);
 }
 
 }  // namespace

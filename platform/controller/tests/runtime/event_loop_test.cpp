@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "evpp/event_loop.h"
+#include "evpp/pending_due.h"
 #include "g3log/capture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -107,6 +109,53 @@ TEST_F(EventLoopTest, AFunctionThatThrowsDoesNotEndTheLoop) {
     loop()->QueueInLoop([&] { next.set_value(); });
     ASSERT_EQ(next.get_future().wait_for(kWait), std::future_status::ready);
     EXPECT_TRUE(log.contains("broken step", g3::ERROR.value));
+}
+
+TEST_F(EventLoopTest, WorkIsOwedFromWhenItFellDueUntilItHasReturned) {
+    const auto never = Clock::time_point::max();
+    ASSERT_TRUE(runtime_test::waitUntil([&] { return evpp::EarliestPendingDue() == never; }));
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto queued = Clock::now();
+    loop()->QueueInLoop([&entered, released] {
+        entered.set_value();
+        released.wait();
+    });
+    // Also when an assertion below ends the test early: the loop must be free to stop.
+    struct Ending {
+        std::promise<void>& release;
+        bool released = false;
+        ~Ending() {
+            if (!released)
+                release.set_value();
+        }
+    } ending{release};
+    ASSERT_EQ(entered.get_future().wait_for(kWait), std::future_status::ready);
+    const auto owed = evpp::EarliestPendingDue();
+    EXPECT_GE(owed, queued) << "a running function, from when it was queued";
+    EXPECT_LE(owed, Clock::now());
+    const auto armed = Clock::now();
+    auto timer = loop()->RunAfter(60000.0, [] {});
+    loop()->QueueInLoop([] {});
+    EXPECT_EQ(evpp::EarliestPendingDue(), owed);
+    release.set_value();
+    ending.released = true;
+    // Left: the timer, owed from its deadline.
+    ASSERT_TRUE(runtime_test::waitUntil(
+        [&] { return evpp::EarliestPendingDue() >= armed + std::chrono::seconds(60); }));
+    EXPECT_LE(evpp::EarliestPendingDue(), Clock::now() + std::chrono::seconds(60));
+    timer->Cancel();
+    EXPECT_EQ(evpp::EarliestPendingDue(), never) << "a cancelled timer";
+}
+
+TEST(EventLoopOwing, ALoopThatStoppedOwesNothing) {
+    evpp::EventLoopThread thread;
+    ASSERT_TRUE(thread.Start(true));
+    thread.loop()->RunAfter(60000.0, [] {});
+    EXPECT_LT(evpp::EarliestPendingDue(), Clock::time_point::max());
+    thread.Stop(true);
+    EXPECT_EQ(evpp::EarliestPendingDue(), Clock::time_point::max());
 }
 
 struct DelayCase {

@@ -181,6 +181,48 @@ TEST(PeriodicLoopTest, StartNeedsAPeriodAndATick) {
     twice->stop();
 }
 
+TEST(PeriodicLoopTest, ARunningLoopOwesItsNextTickUntilThatTickHasReturned) {
+    EXPECT_EQ(kemra::loop::earliestPendingDue(), Clock::time_point::max()) << "no loop runs";
+    auto loop = kemra::loop::create("owing_loop", 0);
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ticks{0};
+    ASSERT_TRUE(loop->setPeriod(0.01));
+    loop->setTick([&ticks, &entered, released] {
+        if (++ticks == 1) {
+            entered.set_value();
+            released.wait();
+        }
+    });
+    // Also when an assertion below ends the test early: no tick outlives what it uses.
+    struct Ending {
+        std::shared_ptr<kemra::loop::Loop> loop;
+        std::promise<void>& release;
+        bool released = false;
+        ~Ending() {
+            if (!released)
+                release.set_value();
+            loop->stop();
+        }
+    } ending{loop, release};
+    const auto started = Clock::now();
+    ASSERT_TRUE(loop->start());
+    ASSERT_TRUE(waitUntil(
+        [] { return kemra::loop::earliestPendingDue() != Clock::time_point::max(); }));
+    const auto first = kemra::loop::earliestPendingDue();
+    EXPECT_GE(msBetween(started, first), 10.0 - 1e-6);  // the first tick, one period on
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // Running late or not, the tick is owed from its deadline until it returns.
+    EXPECT_EQ(kemra::loop::earliestPendingDue(), first);
+    release.set_value();
+    ending.released = true;
+    ASSERT_TRUE(waitUntil([&] { return kemra::loop::earliestPendingDue() > first; }));
+    EXPECT_GE(msBetween(first, kemra::loop::earliestPendingDue()), 10.0 - 1e-6);
+    loop->stop();
+    EXPECT_EQ(kemra::loop::earliestPendingDue(), Clock::time_point::max()) << "a stopped loop";
+}
+
 TEST(PeriodicLoopTest, LoopsAreFoundByName) {
     auto loop = kemra::loop::create("param_match_loop_test", 0);
     EXPECT_EQ(loop->name(), "param_match_loop_test");

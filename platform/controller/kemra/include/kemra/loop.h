@@ -39,6 +39,7 @@ class Loop {
 
   private:
     friend std::shared_ptr<Loop> create(const std::string& name, int type);
+    friend std::chrono::steady_clock::time_point earliestPendingDue();
     using Clock = std::chrono::steady_clock;
 
     Loop(std::string name, int type);
@@ -56,6 +57,8 @@ class Loop {
     bool m_active = false;   // started and not asked to stop
     bool m_finished = true;  // the thread has left its loop
     std::thread::id m_threadId;
+    // While the thread runs: the deadline of the next tick, owed until that tick has returned.
+    Clock::time_point m_due = Clock::time_point::max();
     std::mutex m_threadMutex;  // serialises starting and joining the thread
     std::thread m_thread;
 };
@@ -65,5 +68,8 @@ class Loop {
 std::shared_ptr<Loop> create(const std::string& name, int type);
 // The loop of that name, or null.
 std::shared_ptr<Loop> find(const std::string& name);
+// The earliest deadline of a tick that a running loop has not finished yet (a simulated world
+// must not run ahead of it); time_point::max() when no loop runs.
+std::chrono::steady_clock::time_point earliestPendingDue();
 
 }  // namespace kemra::loop

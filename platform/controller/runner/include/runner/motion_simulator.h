@@ -11,7 +11,8 @@
 // state (tarnel_api::plugin_motion) up to date: TCP speed in mm/s, position, robot idle, the
 // distance to destination of each queued command (the distance query numbers program lines
 // from 0: a command whose update pointer names line L answers to L - 1), and the commands to
-// run.
+// run. Its time is the wall clock's, or, given the control core's pace (controlDue), only as
+// much of it as the control core keeps up with.
 
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +34,17 @@ struct MotionOptions {
     double acceleration = 2000.0;  // mm/s²
     std::chrono::milliseconds tick{2};
     geometry::Frame start{{0.0, 0.0, 500.0}, {1.0, 0.0, 0.0, 0.0}};  // world
+    // One step of a move covers at most this much time: a motion thread that was kept from
+    // running goes on from where it stood instead of leaping ahead.
+    std::chrono::milliseconds maxStep{8};
+    // When the control core's earliest unfinished work fell due (time_point::max() when it owes
+    // nothing). Given, a move takes no step after a published one until the control core has
+    // done all that was due by then, so it sees the motion in the steps it would in real time
+    // however slowly it runs. Not given, the motion follows the wall clock alone.
+    std::function<std::chrono::steady_clock::time_point()> controlDue{};
+    // A control core behind for longer than this (stuck, or waiting for the robot itself) no
+    // longer holds the motion until it has caught up.
+    std::chrono::milliseconds controlWait{10000};
 };
 
 struct MotionEvent {
@@ -115,6 +127,9 @@ class MotionSimulator : public tarnel_api::motion_cmd::sim::Backend {
     };
 
     void run();
+    // Whether the control core still owes work due by `published`, the last step handed over.
+    bool heldByControl(std::chrono::steady_clock::time_point published,
+                       std::chrono::steady_clock::time_point now);
     void advance(double dt, std::vector<Action>& actions);
     void startFront(std::vector<Action>& actions);
     void finishFront(std::vector<Action>& actions);
@@ -139,6 +154,9 @@ class MotionSimulator : public tarnel_api::motion_cmd::sim::Backend {
     bool m_paused = false;
     bool m_shutdown = false;
     bool m_wasMoving = false;
+    std::chrono::steady_clock::time_point m_heldSince;  // motion thread only
+    bool m_held = false;                                // motion thread only
+    bool m_overrun = false;  // held past controlWait: goes on until the control core caught up
     bool m_busy = false;             // the motion thread runs callbacks
     std::vector<Action> m_deferred;  // callbacks of abandoned commands, for the motion thread
     std::vector<int> m_finishedLines;
