@@ -186,7 +186,8 @@ TEST_F(StopTest, QuickOffSwitchesThePowerOffWhenTheLaserEnableIsRefused) {
     board::injectFault(board::Operation::Set, "DO_EN");
     control->forceLaserStopWaitIdle();
     ASSERT_TRUE(waitForWrite("AO_P", 0.0));
-    EXPECT_TRUE(log.contains("Close laser failed setLaserEnable = "));
+    // Logged once both writes are answered.
+    EXPECT_TRUE(waitUntil([&] { return log.contains("Close laser failed setLaserEnable = "); }));
     EXPECT_FALSE(firstWrite("DO_EN", 0.0).has_value());
 }
 
