@@ -322,7 +322,7 @@ int LaserWeldControl::setLaserPower(const double& power) {
         value, value, [value](double* out) { return WeldCurve_PowerToCmd(value, out); },
         kPowerOutput.curve);
     return offOutput_WriteValue(OffOutput::Power, value == 0,
-                      [&] { return writeOutput(*this, kPowerOutput, ioType, command); });
+                                [&] { return writeOutput(*this, kPowerOutput, ioType, command); });
 }
 
 int LaserWeldControl::setLaserDutyCycle(const double& duty) {
@@ -335,7 +335,7 @@ int LaserWeldControl::setLaserDutyCycle(const double& duty) {
         value, roundToInt(value), [value](double* out) { return WeldCurve_DutyToCmd(value, out); },
         kDutyOutput.curve);
     return offOutput_WriteValue(OffOutput::DutyCycle, value == 0.0,
-                      [&] { return writeOutput(*this, kDutyOutput, ioType, command); });
+                                [&] { return writeOutput(*this, kDutyOutput, ioType, command); });
 }
 
 int LaserWeldControl::setLaserFrequency(const double& frequency) {
@@ -348,8 +348,9 @@ int LaserWeldControl::setLaserFrequency(const double& frequency) {
     const Command command = commandFor(
         value, value, [value](double* out) { return WeldCurve_FreqToCmd(value, out); },
         kFrequencyOutput.curve);
-    return offOutput_WriteValue(OffOutput::Frequency, value == 0,
-                      [&] { return writeOutput(*this, kFrequencyOutput, ioType, command); });
+    return offOutput_WriteValue(OffOutput::Frequency, value == 0, [&] {
+        return writeOutput(*this, kFrequencyOutput, ioType, command);
+    });
 }
 
 int LaserWeldControl::getLaserPower(int* power) {

@@ -389,8 +389,7 @@ const LaterValueCase kLaterValues[] = {
 
 }  // namespace
 
-class LaterValueTest : public LaserOffTest, public ::testing::WithParamInterface<LaterValueCase> {
-};
+class LaterValueTest : public LaserOffTest, public ::testing::WithParamInterface<LaterValueCase> {};
 
 TEST_P(LaterValueTest, APendingZeroNeverOverwritesALaterValue) {
     const LaterValueCase& c = GetParam();
