@@ -748,8 +748,9 @@ class LaserWeldControl {
     // OffOutput; cleared when the output is switched off.
     std::atomic<uint32_t> m_operatorHeld{0};
     std::condition_variable m_offCv;  // notified when the tries end
-    // Held by a switch-off's write and its bookkeeping, and by a write of another value with
-    // the take-over before it; taken before m_offMutex, after m_outputGenMutex.
+    // Held by a switch-off's write and its bookkeeping, by a write of another value with the
+    // take-over before it, and by a new output generation; taken before m_offMutex, after
+    // m_outputGenMutex.
     std::mutex m_offWriteMutex;
     void offOutput_Done(OffOutput output);
     void offOutput_Released(OffOutput output);

@@ -144,6 +144,8 @@ bool LaserWeldControl::offOutput_Record(OffOutput output, bool off) {
 }
 
 void LaserWeldControl::offOutput_NewGeneration() {
+    // Waits for a try under way: none lands after the new chain switched its outputs on.
+    std::lock_guard<std::mutex> write(m_offWriteMutex);
     std::lock_guard<std::mutex> lock(m_offMutex);
     for (size_t i = 0; i < kOffOutputCount; ++i) {
         if (kOffOutputs[i].weldOutput && !kOffOutputs[i].viaSetter) {
@@ -196,11 +198,8 @@ void LaserWeldControl::offOutput_Failed(OffOutput output, int ret, bool first) {
 
 bool LaserWeldControl::offOutput_Retry(size_t index) {
     const OffOutputDef& def = kOffOutputs[index];
-    std::unique_lock<std::mutex> gen(m_outputGenMutex, std::defer_lock);
-    if (def.weldOutput && !def.viaSetter) {
-        // No chain switches the output on between the check below and the write.
-        gen.lock();
-    }
+    // No chain takes a new output generation, and no setter writes, between the check below
+    // and the write.
     std::lock_guard<std::mutex> write(m_offWriteMutex);
     {
         std::lock_guard<std::mutex> lock(m_offMutex);
