@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -189,6 +190,7 @@ class LaserWeldControl {
     // next number; a delayed close made for an older generation then leaves them alone.
     uint32_t outputGen_Next() {
         std::lock_guard<std::mutex> lock(m_outputGenMutex);
+        offOutput_NewGeneration();
         return ++m_outputGen;
     }
     uint32_t outputGen_Current() const { return m_outputGen.load(); }
@@ -231,6 +233,18 @@ class LaserWeldControl {
     void offOutput_WaitRetries();
     // An action switches the output on again: a switch-off still being tried stands down.
     void offOutput_TakeOver(OffOutput output);
+    // A setter's write: a value other than off makes a switch-off still being tried stand
+    // down first, and none of its tries lands after it. Off itself takes no lock, as the
+    // tries write it through the setter.
+    template <typename Write>
+    int offOutput_WriteValue(OffOutput output, bool off, Write&& write) {
+        if (off) {
+            return write();
+        }
+        std::lock_guard<std::mutex> lock(m_offWriteMutex);
+        offOutput_TakeOver(output);
+        return write();
+    }
     // The operator's action that holds the output on took effect; it lasts until switched off.
     void offOutput_Held(OffOutput output);
     bool offOutput_Pending() const;
@@ -358,7 +372,12 @@ class LaserWeldControl {
     bool pauseHook_IsLaserOffPending();
     int getLaserOffMode();
     int getDelayTimeEnd();
-    void laserOutputs_Reset();
+    // Switch-offs made by a step of a weld, a refused one tried again like a stop's. Answers
+    // false when the program was stopped meanwhile: the step then ends there.
+    bool offOutput_WriteInStep(std::initializer_list<OffOutput> outputs);
+    // Power, duty cycle and frequency to zero (and, for Reset, the arc-end ramps ended).
+    bool laserOutputs_SwitchOff();
+    bool laserOutputs_Reset();
 
     int laserOn_Start();
     void laserOn_ExecuteInPlaceSequence(const std::string& laserDataID, bool wake_motion);
@@ -741,17 +760,27 @@ class LaserWeldControl {
 
     // Switch-offs that failed and are being tried again (laser_weld_control_off).
     mutable std::mutex m_offMutex;
-    uint32_t m_offPending = 0;  // one bit per OffOutput; under m_offMutex, as the three below
-    uint32_t m_offGen = 0;      // the output generation of the last failure
+    uint32_t m_offPending = 0;  // one bit per OffOutput; under m_offMutex, as the two below
     std::chrono::steady_clock::time_point m_offUntil{};
     bool m_offRetrying = false;
     // The manual feed, manual retract and red light that an operator holds on, one bit per
     // OffOutput; cleared when the output is switched off.
     std::atomic<uint32_t> m_operatorHeld{0};
     std::condition_variable m_offCv;  // notified when the tries end
+    // Held by a switch-off's write and its bookkeeping, by a write of another value with the
+    // take-over before it, and by a new output generation; taken before m_offMutex, after
+    // m_outputGenMutex.
+    std::mutex m_offWriteMutex;
     void offOutput_Done(OffOutput output);
-    void offOutput_Failed(OffOutput output, int ret);
+    void offOutput_Released(OffOutput output);
+    // Under m_offMutex: the output is off, or its write failed (answers true the first time).
+    bool offOutput_Record(OffOutput output, bool off);
+    void offOutput_Failed(OffOutput output, int ret, bool first);
+    bool offOutput_Retry(size_t index);
     void offOutput_RetryLoop();
+    // A chain or manual gas run switches outputs on: the switch-offs still being tried of the
+    // weld's on/off signals stand down (the setters' values stand down on their own write).
+    void offOutput_NewGeneration();
 
     // Helpers of laser_weld_control_laser. The delayed closes carry the output generation of
     // their stop or manual gas run and leave alone what a later one switched on.

@@ -326,7 +326,8 @@ int LaserWeldControl::setLaserPower(const double& power) {
     const Command command = commandFor(
         value, value, [value](double* out) { return WeldCurve_PowerToCmd(value, out); },
         kPowerOutput.curve);
-    return writeOutput(*this, kPowerOutput, ioType, command);
+    return offOutput_WriteValue(OffOutput::Power, value == 0,
+                                [&] { return writeOutput(*this, kPowerOutput, ioType, command); });
 }
 
 int LaserWeldControl::setLaserDutyCycle(const double& duty) {
@@ -338,7 +339,8 @@ int LaserWeldControl::setLaserDutyCycle(const double& duty) {
     const Command command = commandFor(
         value, roundToInt(value), [value](double* out) { return WeldCurve_DutyToCmd(value, out); },
         kDutyOutput.curve);
-    return writeOutput(*this, kDutyOutput, ioType, command);
+    return offOutput_WriteValue(OffOutput::DutyCycle, value == 0.0,
+                                [&] { return writeOutput(*this, kDutyOutput, ioType, command); });
 }
 
 int LaserWeldControl::setLaserFrequency(const double& frequency) {
@@ -351,7 +353,9 @@ int LaserWeldControl::setLaserFrequency(const double& frequency) {
     const Command command = commandFor(
         value, value, [value](double* out) { return WeldCurve_FreqToCmd(value, out); },
         kFrequencyOutput.curve);
-    return writeOutput(*this, kFrequencyOutput, ioType, command);
+    return offOutput_WriteValue(OffOutput::Frequency, value == 0, [&] {
+        return writeOutput(*this, kFrequencyOutput, ioType, command);
+    });
 }
 
 int LaserWeldControl::getLaserPower(int* power) {

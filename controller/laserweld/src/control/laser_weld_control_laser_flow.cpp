@@ -545,16 +545,31 @@ int LaserWeldControl::getDelayTimeEnd() {
     return recipeOf(getLaserDataID()).delay_time_end;
 }
 
-void LaserWeldControl::laserOutputs_Reset() {
+bool LaserWeldControl::offOutput_WriteInStep(std::initializer_list<OffOutput> outputs) {
+    const uint32_t stops = m_errorStops.load();
+    for (const OffOutput output : outputs) {
+        offOutput_Write(output);
+    }
+    // A refused write stops the program, at once when on the loop: that stop switched
+    // everything off and ended the step's chain.
+    return m_errorStops.load() == stops;
+}
+
+bool LaserWeldControl::laserOutputs_SwitchOff() {
+    return offOutput_WriteInStep({OffOutput::Power, OffOutput::DutyCycle, OffOutput::Frequency});
+}
+
+bool LaserWeldControl::laserOutputs_Reset() {
     m_powerDownRamp.finish();
     m_dutyDownRamp.finish();
     m_freqDownRamp.finish();
-    setLaserPower(0.0);
-    setLaserDutyCycle(0.0);
-    setLaserFrequency(0.0);
+    if (!laserOutputs_SwitchOff()) {
+        return false;
+    }
     step_Update(LASER_OFF_RAMP_POWER_OK);
     step_Update(LASER_OFF_RAMP_DUTYCYCLE_OK);
     step_Update(LASER_OFF_RAMP_FREQUENCY_OK);
+    return true;
 }
 
 // ---- laser on, path weld ----
@@ -1146,10 +1161,8 @@ void LaserWeldControl::laserOff_LaserStep(bool feeder_enable, const laserweld::L
         LW_LOG(INFO) << "laserOff_DelayStop laser_delay skip, a new weld owns the outputs";
         return;
     }
-    if (!m_laserAdvanceClosed) {
-        setLaserPower(0.0);
-        setLaserDutyCycle(0.0);
-        setLaserFrequency(0.0);
+    if (!m_laserAdvanceClosed && !laserOutputs_SwitchOff()) {
+        return;
     }
     // Unless the end wire closes in a step of its own (mode 1), the wire stops here: a recipe
     // without end-wire handling must not leave the wire feeding after the weld. A feeder that
@@ -1157,7 +1170,9 @@ void LaserWeldControl::laserOff_LaserStep(bool feeder_enable, const laserweld::L
     const bool wireStepCloses = feeder_enable && recipe.wire_feed_enable_end && wire_mode_one;
     if (!wireStepCloses && !m_wire_feed_close) {
         weldRamp_AbortWireSpeedDown();
-        wireFeed_SetSpeed(0);
+        if (!offOutput_WriteInStep({OffOutput::WireSpeed})) {
+            return;
+        }
         const int ret = wirer()->SetWireFeedEnable(false);
         if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
             LW_LOG(WARN) << "SetWireFeedEnable(false) fallback failed, ret = " << ret;
@@ -1194,7 +1209,9 @@ void LaserWeldControl::laserOff_WireStep(const laserweld::LsParam& recipe,
     }
     weldRamp_AbortWireSpeedDown();
     m_wire_feed_close = true;
-    wireFeed_SetSpeed(0);
+    if (!offOutput_WriteInStep({OffOutput::WireSpeed})) {
+        return;
+    }
     const int ret = wirer()->SetWireFeedEnable(false);
     if (ret != MACHINE_RET_OK) {
         reportUserLog(1002301, "1002301.Enable", "IO");
@@ -1286,15 +1303,9 @@ void LaserWeldControl::laserOff_AdvanceClose(const int& time_ms, const int& /*tr
 void LaserWeldControl::laserOff_AdvanceCloseStep() {
     // Serialised with the arc-end ramps: none writes between these zeros and the flag below.
     std::lock_guard<std::recursive_mutex> trigger(m_offTriggerMutex);
-    m_powerDownRamp.finish();
-    m_dutyDownRamp.finish();
-    m_freqDownRamp.finish();
-    setLaserPower(0.0);
-    setLaserDutyCycle(0.0);
-    setLaserFrequency(0.0);
-    step_Update(LASER_OFF_RAMP_POWER_OK);
-    step_Update(LASER_OFF_RAMP_DUTYCYCLE_OK);
-    step_Update(LASER_OFF_RAMP_FREQUENCY_OK);
+    if (!laserOutputs_Reset()) {
+        return;
+    }
     const int ret = welder()->setLaserEnable(false);
     if (ret == MACHINE_RET_OK || ret == MACHINE_RET_DISABLED) {
         m_laserAdvanceClosed = true;
@@ -1454,10 +1465,9 @@ bool LaserWeldControl::laserOff_InplaceLaserOffStep(const InplaceOffPlan& plan) 
     }
     if (m_laserAdvanceClosed) {
         LW_LOG(INFO) << "inplace skip laser param write, already advance-closed in wait";
-    } else {
-        setLaserPower(0.0);
-        setLaserDutyCycle(0.0);
-        setLaserFrequency(0.0);
+    } else if (!laserOutputs_SwitchOff()) {
+        laserOff_AbortInplaceChain(plan.chain_id);
+        return false;
     }
     if (plan.wire_mode < 0 && !laserOff_InplaceStopWire(plan)) {
         return false;
@@ -1480,7 +1490,10 @@ bool LaserWeldControl::laserOff_InplaceStopWire(const InplaceOffPlan& plan) {
     if (m_wire_feed_close) {
         return true;
     }
-    wireFeed_SetSpeed(0);
+    if (!offOutput_WriteInStep({OffOutput::WireSpeed})) {
+        laserOff_AbortInplaceChain(plan.chain_id);
+        return false;
+    }
     const int ret = wirer()->SetWireFeedEnable(false);
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
         LW_LOG(WARN) << "inplace SetWireFeedEnable(false) failed ret=" << ret;
@@ -1510,7 +1523,9 @@ void LaserWeldControl::laserOff_InplaceEndWireClose(const std::string& LaserData
     const laserweld::LsParam recipe = recipeOf(LaserDataID);
     weldRamp_AbortWireSpeedDown();
     m_wire_feed_close = true;
-    wireFeed_SetSpeed(0);
+    if (!offOutput_WriteInStep({OffOutput::WireSpeed})) {
+        return;
+    }
     const int ret = wirer()->SetWireFeedEnable(false);
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
         reportUserLog(1002301, "1002301.Enable", "IO");

@@ -73,12 +73,20 @@ uint32_t bitOf(LaserWeldControl::OffOutput output) {
 
 int LaserWeldControl::offOutput_Write(OffOutput output) {
     const OffOutputDef& def = kOffOutputs[static_cast<size_t>(output)];
-    const int ret = def.write(*this);
+    int ret = MACHINE_RET_OK;
+    bool first = false;
+    {
+        // The pending mark goes with its write: a value written meanwhile comes before both
+        // or after both, never between.
+        std::lock_guard<std::mutex> lock(m_offWriteMutex);
+        ret = def.write(*this);
+        first = offOutput_Record(output, isOff(ret));
+    }
     if (isOff(ret)) {
-        offOutput_Done(output);
+        offOutput_Released(output);
         return ret;
     }
-    offOutput_Failed(output, ret);
+    offOutput_Failed(output, ret, first);
     return ret;
 }
 
@@ -117,16 +125,43 @@ bool LaserWeldControl::cell_ChangeWhileIdle(const std::function<void()>& change)
 }
 
 void LaserWeldControl::offOutput_Done(OffOutput output) {
-    m_operatorHeld &= ~bitOf(output);
     {
         std::lock_guard<std::mutex> lock(m_offMutex);
         m_offPending &= ~bitOf(output);
     }
+    offOutput_Released(output);
+}
+
+void LaserWeldControl::offOutput_Released(OffOutput output) {
+    m_operatorHeld &= ~bitOf(output);
     // The requested state shown to the operator follows the light.
     if (output == OffOutput::RedLight) {
         auto requested = kemra::dataObject<bool>(laserweld::WELD_REDLIGHT_STATUS);
         if (requested && requested->get()) {
             requested->modify([](bool& on) { on = false; });
+        }
+    }
+}
+
+bool LaserWeldControl::offOutput_Record(OffOutput output, bool off) {
+    std::lock_guard<std::mutex> lock(m_offMutex);
+    const bool wasPending = (m_offPending & bitOf(output)) != 0;
+    if (off) {
+        m_offPending &= ~bitOf(output);
+        return false;
+    }
+    m_offPending |= bitOf(output);
+    m_offUntil = Clock::now() + kOffRetryFor;
+    return !wasPending;
+}
+
+void LaserWeldControl::offOutput_NewGeneration() {
+    // Waits for a try under way: none lands after the new chain switched its outputs on.
+    std::lock_guard<std::mutex> write(m_offWriteMutex);
+    std::lock_guard<std::mutex> lock(m_offMutex);
+    for (size_t i = 0; i < kOffOutputCount; ++i) {
+        if (kOffOutputs[i].weldOutput && !kOffOutputs[i].viaSetter) {
+            m_offPending &= ~(1u << i);
         }
     }
 }
@@ -146,18 +181,16 @@ bool LaserWeldControl::offOutput_Pending() const {
     return m_offPending != 0;
 }
 
-void LaserWeldControl::offOutput_Failed(OffOutput output, int ret) {
+void LaserWeldControl::offOutput_Failed(OffOutput output, int ret, bool first) {
     const OffOutputDef& def = kOffOutputs[static_cast<size_t>(output)];
-    bool first = false;
     bool startRetry = false;
     {
         std::lock_guard<std::mutex> lock(m_offMutex);
-        first = (m_offPending & bitOf(output)) == 0;
-        m_offPending |= bitOf(output);
-        m_offGen = outputGen_Current();
-        m_offUntil = Clock::now() + kOffRetryFor;
-        startRetry = !m_offRetrying;
-        m_offRetrying = true;
+        // Written off or taken over meanwhile: nothing left to try.
+        if ((m_offPending & bitOf(output)) != 0) {
+            startRetry = !m_offRetrying;
+            m_offRetrying = true;
+        }
     }
     if (first) {
         LW_LOG(ERROR) << "switch-off of the " << def.name << " failed, ret=" << ret
@@ -175,28 +208,34 @@ void LaserWeldControl::offOutput_Failed(OffOutput output, int ret) {
     }
 }
 
+bool LaserWeldControl::offOutput_Retry(size_t index) {
+    const OffOutputDef& def = kOffOutputs[index];
+    // No chain takes a new output generation, and no setter writes, between the check below
+    // and the write.
+    std::lock_guard<std::mutex> write(m_offWriteMutex);
+    {
+        std::lock_guard<std::mutex> lock(m_offMutex);
+        if ((m_offPending & (1u << index)) == 0) {
+            return false;
+        }
+    }
+    if (!isOff(def.write(*this))) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_offMutex);
+    m_offPending &= ~(1u << index);
+    return true;
+}
+
 void LaserWeldControl::offOutput_RetryLoop() {
     for (;;) {
         // At shutdown the sleep ends at once: one more try, then the loop ends.
         const bool running = workerThread_Sleep(kOffRetryTickMs);
-        uint32_t pending = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_offMutex);
-            if (m_offGen != outputGen_Current()) {
-                // A weld switched its outputs on since: they are its own to switch off now.
-                for (size_t i = 0; i < kOffOutputCount; ++i) {
-                    if (kOffOutputs[i].weldOutput) {
-                        m_offPending &= ~(1u << i);
-                    }
-                }
-            }
-            pending = m_offPending;
-        }
         for (size_t i = 0; i < kOffOutputCount; ++i) {
-            if ((pending & (1u << i)) != 0 && isOff(kOffOutputs[i].write(*this))) {
+            if (offOutput_Retry(i)) {
                 LW_LOG(WARN) << "switch-off of the " << kOffOutputs[i].name
                              << " done on a later try";
-                offOutput_Done(static_cast<OffOutput>(i));
+                offOutput_Released(static_cast<OffOutput>(i));
             }
         }
         std::lock_guard<std::mutex> lock(m_offMutex);

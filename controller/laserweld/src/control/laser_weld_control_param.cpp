@@ -1445,15 +1445,17 @@ int LaserWeldControl::wireFeed_SetSpeed(const int& speed) {
             int_command = speed;
         }
     }
-    switch (io_type) {
-        case IOTYPE_AO:
-        case IOTYPE_REG:
-            return wirer()->SetWireSpeed(command);
-        case IOTYPE_GO:
-            return wirer()->SetWireSpeed(int_command);
-        default:
-            return MACHINE_RET_UNSUPPORTED;
-    }
+    return offOutput_WriteValue(OffOutput::WireSpeed, speed == 0, [&] {
+        switch (io_type) {
+            case IOTYPE_AO:
+            case IOTYPE_REG:
+                return wirer()->SetWireSpeed(command);
+            case IOTYPE_GO:
+                return wirer()->SetWireSpeed(int_command);
+            default:
+                return MACHINE_RET_UNSUPPORTED;
+        }
+    });
 }
 
 int LaserWeldControl::wireFeed_GetSpeed(int* speed) {

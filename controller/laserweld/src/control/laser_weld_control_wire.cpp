@@ -510,7 +510,9 @@ void LaserWeldControl::wireEnd_Close(const std::string& id, const laserweld::LsP
     wireEnd_MarkWireClosed();
     step_Update(LASER_OFF_RAMP_FEEDSPEED_OK);
     const int ret = wirer()->SetWireFeedEnable(false);
-    wireFeed_SetSpeed(0);
+    if (!offOutput_WriteInStep({OffOutput::WireSpeed})) {
+        return;
+    }
     if (ret != MACHINE_RET_OK && ret != MACHINE_RET_DISABLED) {
         LW_LOG_AS(ERROR, func) << "SetWireFeedEnable iRet = " << ret;
         wireEnd_Fail(1002301, "1002301.Enable", func);
@@ -602,7 +604,10 @@ void LaserWeldControl::wireDelay_RetractEndStep(const WireEndStage& stage) {
         return;
     }
     STEP_LOG(INFO) << "wireFeed_Backward Over";
-    wireFeed_SetSpeed(0);
+    if (!offOutput_WriteInStep({OffOutput::WireSpeed})) {
+        m_wireEndRunning = false;
+        return;
+    }
     if (wirer()->SetWireRetractDirectionEnable(false) != MACHINE_RET_OK) {
         m_wireEndRunning = false;
         wireEnd_Fail(1002304, "1002304.Enable", "operator()");
@@ -687,7 +692,9 @@ void LaserWeldControl::wireDelay_FillFinishStep() {
         return;
     }
     STEP_LOG(INFO) << "WireFillFeed Over";
-    wireFeed_SetSpeed(0);
+    if (!offOutput_WriteInStep({OffOutput::WireSpeed})) {
+        return;
+    }
     if (wirer()->SetWireFeedEnable(false) != MACHINE_RET_OK) {
         wireEnd_Fail(1002301, "1002301.Enable", "operator()");
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "flow_fixture.h"
+#include "log_trigger.h"
 
 using namespace flowtest;
 using namespace std::chrono_literals;
@@ -271,3 +272,141 @@ TEST_F(LaserOffTest, AFailedAdvanceCloseStopsWithError) {
     ASSERT_TRUE(waitUntil([] { return reportCount(1002101) == 2 && reportCount(1000001) == 1; }));
     EXPECT_TRUE(reported(1002101, "1002101.DisEnable", "Switch off: laser enable"));
 }
+
+namespace {
+
+// Where the weld's own zero writes come from.
+enum class ZeroFrom { PathWeldEnd, AdvanceClose, SpotWeldEnd };
+
+// A zero write of the weld's own switch-off, refused by the IO until the test clears it.
+struct ZeroWriteCase {
+    const char* name;
+    ZeroFrom from;
+    const char* port;
+    int id;
+    const char* arg;
+    int wireMode;  // the end wire's mode; -1: no wire
+};
+
+const ZeroWriteCase kZeroWrites[] = {
+    {"PathWeldPower", ZeroFrom::PathWeldEnd, "AO_P", 1002101, "Switch off: power", -1},
+    {"PathWeldDutyCycle", ZeroFrom::PathWeldEnd, "AO_D", 1002101, "Switch off: duty cycle", -1},
+    {"PathWeldFrequency", ZeroFrom::PathWeldEnd, "AO_F", 1002101, "Switch off: frequency", -1},
+    {"PathWeldWireWithTheLaser", ZeroFrom::PathWeldEnd, "AO_W", 1002303, "Switch off: wire speed",
+     0},
+    {"PathWeldWireInItsOwnStep", ZeroFrom::PathWeldEnd, "AO_W", 1002303, "Switch off: wire speed",
+     1},
+    {"AdvanceClosePower", ZeroFrom::AdvanceClose, "AO_P", 1002101, "Switch off: power", -1},
+    {"AdvanceCloseDutyCycle", ZeroFrom::AdvanceClose, "AO_D", 1002101, "Switch off: duty cycle",
+     -1},
+    {"SpotWeldPower", ZeroFrom::SpotWeldEnd, "AO_P", 1002101, "Switch off: power", -1},
+    {"SpotWeldFrequency", ZeroFrom::SpotWeldEnd, "AO_F", 1002101, "Switch off: frequency", -1},
+};
+
+}  // namespace
+
+class ZeroWriteRetryTest : public LaserOffTest,
+                           public ::testing::WithParamInterface<ZeroWriteCase> {
+  protected:
+    // Runs the weld until its zero writes, the IO refusing the case's port from the line
+    // logged once the end values are written.
+    void refuseTheZeroWrite(const ZeroWriteCase& c) {
+        const auto refuse = [&c] { board::injectFault(board::Operation::Set, c.port); };
+        switch (c.from) {
+            case ZeroFrom::PathWeldEnd: {
+                weldUntilWelding();
+                OnLogLine endValues("LaserOff chain ms:", refuse);
+                control->weldState_Exit();
+                ASSERT_EQ(control->laserOff_Start(), 0);
+                ASSERT_TRUE(waitUntil([&] { return log.contains("LaserOff chain ms:"); }));
+                return;
+            }
+            case ZeroFrom::AdvanceClose:
+                weldUntilWelding();
+                refuse();
+                control->laserOff_AdvanceClose(0, 0);
+                return;
+            case ZeroFrom::SpotWeldEnd: {
+                OnLogLine endValues("laser off delay phase begin", refuse);
+                ASSERT_EQ(control->laserOn_StartWithInPlaceWait(20), 0);
+                ASSERT_TRUE(waitUntil([&] { return log.contains("laser off delay phase begin"); }));
+                return;
+            }
+        }
+    }
+};
+
+TEST_P(ZeroWriteRetryTest, ARefusedZeroIsTriedAgainAndEndsAtZero) {
+    const ZeroWriteCase& c = GetParam();
+    if (c.wireMode >= 0) {
+        recipe([&](laserweld::LsParam& p) {
+            p.wire_feed_enable_start = true;
+            p.wire_feed_enable_end = true;
+            p.wire_mode_end = c.wireMode;
+            p.wire_speed_end = 6;
+        });
+    }
+    refuseTheZeroWrite(c);
+    ASSERT_TRUE(waitUntil([&] { return reportCount(c.id) > 0; }));
+    EXPECT_TRUE(reported(c.id, std::to_string(c.id) + ".DisEnable", c.arg));
+    EXPECT_TRUE(control->offOutput_Pending());
+    EXPECT_NE(lastValue(c.port).value_or(0.0), 0.0) << "refused, so still at its last value";
+    // Cleared well within the tries' two seconds.
+    board::clearFaults();
+    // The program is stopped while the output cannot be switched off.
+    EXPECT_TRUE(waitUntil([] { return reportCount(1000001) > 0; }));
+    EXPECT_TRUE(waitForWrite(c.port, 0.0));
+    control->offOutput_WaitRetries();
+    EXPECT_FALSE(control->offOutput_Pending());
+    EXPECT_EQ(lastValue(c.port), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ZeroWriteRetryTest, ::testing::ValuesIn(kZeroWrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A value the control core writes after a refused zero: the next weld's start values, the
+// wire's fill feed.
+struct LaterValueCase {
+    const char* name;
+    LaserWeldControl::OffOutput output;
+    const char* port;
+    double value;
+    std::function<int(LaserWeldControl&)> write;
+};
+
+const LaterValueCase kLaterValues[] = {
+    {"StartPower", LaserWeldControl::OffOutput::Power, "AO_P", 600.0,
+     [](LaserWeldControl& c) { return c.setLaserPower(600.0); }},
+    {"StartDutyCycle", LaserWeldControl::OffOutput::DutyCycle, "AO_D", 40.0,
+     [](LaserWeldControl& c) { return c.setLaserDutyCycle(40.0); }},
+    {"StartFrequency", LaserWeldControl::OffOutput::Frequency, "AO_F", 700.0,
+     [](LaserWeldControl& c) { return c.setLaserFrequency(700.0); }},
+    {"FillFeedSpeed", LaserWeldControl::OffOutput::WireSpeed, "AO_W", 12.0,
+     [](LaserWeldControl& c) { return c.wireFeed_SetSpeed(12); }},
+};
+
+}  // namespace
+
+class LaterValueTest : public LaserOffTest, public ::testing::WithParamInterface<LaterValueCase> {};
+
+TEST_P(LaterValueTest, APendingZeroNeverOverwritesALaterValue) {
+    const LaterValueCase& c = GetParam();
+    ASSERT_EQ(c.write(*control), MACHINE_RET_OK);
+    Access::pause(*control) = true;  // a stop is under way: no second one
+    board::injectFault(board::Operation::Set, c.port);
+    EXPECT_NE(control->offOutput_Write(c.output), MACHINE_RET_OK);
+    ASSERT_TRUE(control->offOutput_Pending());
+    board::clearFaults();
+    // The tries run every 10 ms: this write comes before the next one, and stops them.
+    ASSERT_EQ(c.write(*control), MACHINE_RET_OK);
+    const Clock::time_point written = Clock::now();
+    control->offOutput_WaitRetries();
+    EXPECT_FALSE(control->offOutput_Pending());
+    EXPECT_EQ(lastValue(c.port), c.value);
+    EXPECT_FALSE(firstWrite(c.port, 0.0, written).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LaterValueTest, ::testing::ValuesIn(kLaterValues),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -50,13 +50,12 @@ const T& pick(std::mt19937_64& rng, const T (&items)[N]) {
     return items[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
 }
 
-// Writes refused for a while at any moment, not only from a stop on: the weld's own
-// switch-offs (the arc-end ramps' last values, a spot weld's laser off) are not tried again yet,
-// so these run only when LUMVARA_SAFETY_WELD_WRITE_FAULTS is 1. The plan is the same either way.
+// Writes refused for a while at any moment, not only from a stop on; with
+// LUMVARA_SAFETY_WELD_WRITE_FAULTS=0 they are left out. The plan is the same either way.
 bool weldWriteFaults() {
     static const bool on = [] {
         const char* text = std::getenv("LUMVARA_SAFETY_WELD_WRITE_FAULTS");
-        return text && std::string(text) == "1";
+        return !(text && std::string(text) == "0");
     }();
     return on;
 }
