@@ -26,6 +26,9 @@ tarnel_api::const_data::pose::PointAPI at(double x, double y, double z) {
 
 class Motion : public ::testing::Test {
   protected:
+    // Distances and positions an earlier test's moves published stay in the process.
+    void SetUp() override { pm::sim::clear(); }
+
     MotionCmdArgsAPI move(double x, double speed, int line, MoveTypeAPI type = MOVE_TYPE_LINEAR) {
         MotionCmdArgsAPI args;
         args.SetTargetPoint(at(x, 0.0, 500.0));
@@ -250,7 +253,8 @@ TEST_F(Motion, AMotionThreadKeptFromRunningDoesNotLeapAhead) {
     ASSERT_EQ(motion.send(move(100.0, 0.1, 10), false), 0);  // 100 mm at 100 mm/s
     ASSERT_TRUE(motion.waitIdle(10s));
     ASSERT_GT(before, 0.0);
-    ASSERT_GT(after, before);
+    // The step after the stall may not have moved yet; it must not have leapt.
+    ASSERT_GE(after, before);
     // 8 ms at 100 mm/s, where the 300 ms away would have been 30 mm.
     EXPECT_LE(after - before, 0.8 + 1e-9);
 }
