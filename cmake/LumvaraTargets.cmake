@@ -81,6 +81,16 @@ function(lumvara_test_unity_build target)
   endif()
 endfunction()
 
+# Product libraries compile in batches too: their files share the runtime's, Boost's and Qt's
+# headers, which a batch parses once.
+function(lumvara_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # As for the tests: types of a file's anonymous namespace, seen by GCC as in a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # A GoogleTest executable from the given sources, registered with CTest.
 function(lumvara_add_gtest name)
   cmake_parse_arguments(ARG "TSAN;SEPARATE_FILES" "" "SOURCES;LIBS" ${ARGN})

@@ -12,6 +12,7 @@
 #include "tarnel/tasknetworkmanager.h"
 #include "venkit/hostlog.h"
 #include "venkit/interfacemanager_p.h"
+#include "venkit/interfacemanager_support.h"
 #include "venkit/venkitevent.h"
 #include "venkit/venkiteventcompat.h"
 #include "venkit/venkiteventsystem.h"
@@ -26,10 +27,6 @@ bool isConnect = false;
 int CustomIndex = 0;
 
 const QString kPluginCommand = QStringLiteral("ServiceAPI.plugin");
-
-tarnel::ControllerManager* controllerManager() {
-    return tarnel::ManagerHelper::instance()->controllerManager();
-}
 
 QJsonValue exportOf(const kemra::ModuleObject* node) {
     return node ? node->exportToJson(true) : QJsonValue();

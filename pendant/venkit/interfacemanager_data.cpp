@@ -21,14 +21,6 @@ namespace {
 // Answer of the int operations on a controller without the persistent-variable monitor.
 constexpr int kUnsupportedController = -240;
 
-tarnel::ControllerManager* controllerManager() {
-    return tarnel::ManagerHelper::instance()->controllerManager();
-}
-
-QString childText(kemra::ModuleObject* entry, const char* child) {
-    return entry->c(QString::fromLatin1(child), false)->getString(QString());
-}
-
 // Signal names are compared without letter case: the controller treats them so.
 bool isSystemSignal(const QString& signalName) {
     kemra::ModuleObject* systemIo = kemra::m(QStringLiteral("kiremo.robot.sysytem_io"));

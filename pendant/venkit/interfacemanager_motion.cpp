@@ -24,10 +24,6 @@ const QString kAutoloadPath = QStringLiteral("autoload_prj_path");
 // Commands sent without a request node.
 kemra::ModuleObject* const noNode = nullptr;
 
-kemra::ModuleObject* node(const char* key) {
-    return kemra::m(QString::fromLatin1(key));
-}
-
 QString robotId() {
     const QString id = node("tarnel.r.id")->getString(QString());
     return id.isEmpty() ? QStringLiteral("LOCALHOST") : id;

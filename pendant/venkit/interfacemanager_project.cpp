@@ -21,14 +21,6 @@ namespace {
 const char* const kVarList = "kiremo.project.var._list";
 const char* const kPointList = "kiremo.project.point._list";
 
-kemra::ModuleObject* node(const char* key) {
-    return kemra::m(QString::fromLatin1(key));
-}
-
-QString childText(kemra::ModuleObject* entry, const char* child) {
-    return entry->c(QString::fromLatin1(child), false)->getString(QString());
-}
-
 // The first child of list whose "name" is name (exact), or null.
 kemra::ModuleObject* entryNamed(kemra::ModuleObject* list, const QString& name) {
     for (kemra::ModuleObject* entry : list->cmobjs()) {

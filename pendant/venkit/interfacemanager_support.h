@@ -8,7 +8,10 @@
 #include <QString>
 #include <QVariant>
 
+#include "kemra/modulemanager.h"
 #include "kemra/moduleobject.h"
+#include "tarnel/controllermanager.h"
+#include "tarnel/managerhelper.h"
 
 namespace venkit {
 
@@ -34,6 +37,20 @@ inline bool isEmptyReply(const kemra::ModuleObject* reply) {
     return value.isNull() || value.isUndefined() ||
            (value.isObject() && value.toObject().isEmpty()) ||
            (value.isArray() && value.toArray().isEmpty());
+}
+
+inline tarnel::ControllerManager* controllerManager() {
+    return tarnel::ManagerHelper::instance()->controllerManager();
+}
+
+// The value-tree node of that key.
+inline kemra::ModuleObject* node(const char* key) {
+    return kemra::m(QString::fromLatin1(key));
+}
+
+// The text of an entry's child, or an empty text.
+inline QString childText(kemra::ModuleObject* entry, const char* child) {
+    return entry->c(QString::fromLatin1(child), false)->getString(QString());
 }
 
 }  // namespace venkit

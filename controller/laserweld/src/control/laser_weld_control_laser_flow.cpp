@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "control/laser_weld_control.h"
+#include "control/laser_weld_current_config.h"
 #include "control/laser_weld_log.h"
 #include "control/laser_weld_move_record.h"
 #include "evpp/event_loop.h"
@@ -28,27 +29,13 @@
 
 namespace {
 
-laserweld::LaserWeldSettingConfig settingsNow() {
-    auto object =
-        kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
-    return object ? object->get() : laserweld::LaserWeldSettingConfig();
-}
+using laserweld::current::recipeOf;
+using laserweld::current::settingsNow;
+using laserweld::current::sixDecimals;
 
 laserweld::LaserWeldIOConfig ioConfigNow() {
     auto object = kemra::dataObject<laserweld::LaserWeldIOConfig>(laserweld::WELD_IO_CONFIG);
     return object ? object->get() : laserweld::LaserWeldIOConfig();
-}
-
-// The recipe of `id`; an id that is not in the table reads as the recipe defaults.
-laserweld::LsParam recipeOf(const std::string& id) {
-    auto object = kemra::dataObject<laserweld::LaserWeldParameters>(laserweld::WELD_PARAM_CONFIG);
-    if (!object) {
-        return laserweld::LsParam();
-    }
-    return object->modify([&](const laserweld::LaserWeldParameters& table) {
-        auto it = table.ls_data.find(id);
-        return it == table.ls_data.end() ? laserweld::LsParam() : it->second.params;
-    });
 }
 
 bool wireEnabled(const laserweld::LsParam& recipe) {
@@ -73,12 +60,6 @@ int truncatedSpeed(double value) {
     const double limited = std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()),
                                       static_cast<double>(std::numeric_limits<int>::max()));
     return static_cast<int>(limited);
-}
-
-std::string sixDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "control/laser_weld_control.h"
+#include "control/laser_weld_current_config.h"
 #include "control/laser_weld_log.h"
 #include "control/laser_weld_move_record.h"
 #include "hardware/machine_defs.h"
@@ -96,11 +97,7 @@ std::string cancelTagsText(const std::unordered_map<std::string, bool>& tags) {
     return text + "}";
 }
 
-std::string sixDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
+using laserweld::current::sixDecimals;
 
 // From the ramp-down's start until the laser step: the laser still burns at the ramp's values.
 bool inRampDownPhase(uint16_t step) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/laser_weld_control.h"
+#include "control/laser_weld_current_config.h"
 #include "control/laser_weld_log.h"
 #include "hardware/machine_defs.h"
 #include "hardware/welding_machine_base.h"
@@ -35,26 +36,11 @@ constexpr int kPauseIdleWaitMs = 2000;
 // Longer than any end-wire sequence the recipe limits allow.
 constexpr long long kWireEndRestLimitMs = 600000;
 
-laserweld::LaserWeldSettingConfig settingsNow() {
-    auto object =
-        kemra::dataObject<laserweld::LaserWeldSettingConfig>(laserweld::WELD_SETTING_CONFIG);
-    return object ? object->get() : laserweld::LaserWeldSettingConfig();
-}
-
-// The recipe of `id`; an id that is not in the table reads as the recipe defaults.
-laserweld::LsParam recipeOf(const std::string& id) {
-    auto object = kemra::dataObject<laserweld::LaserWeldParameters>(laserweld::WELD_PARAM_CONFIG);
-    if (!object) {
-        return laserweld::LsParam();
-    }
-    return object->modify([&](const laserweld::LaserWeldParameters& table) {
-        auto it = table.ls_data.find(id);
-        return it == table.ls_data.end() ? laserweld::LsParam() : it->second.params;
-    });
-}
+using laserweld::current::recipeOf;
+using laserweld::current::settingsNow;
 
 // Whole milliseconds since `since`, truncated.
-int msSince(Clock::time_point since) {
+int wholeMsSince(Clock::time_point since) {
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
     return static_cast<int>(std::clamp<long long>(ms, std::numeric_limits<int>::min(),
@@ -231,7 +217,7 @@ void LaserWeldControl::sigCheck_LaserStep(const int& step_ms, unsigned token) {
     if (sigCheck_Ended("Laser", token)) {
         return;
     }
-    const int elapsed = msSince(m_laserCheckStart);
+    const int elapsed = wholeMsSince(m_laserCheckStart);
     bool on = false;
     const int ret = welder()->GetLightFeedBack(&on);
     if (ret == MACHINE_RET_DISABLED) {
@@ -247,8 +233,8 @@ void LaserWeldControl::sigCheck_LaserStep(const int& step_ms, unsigned token) {
             m_laserTrueActive = true;
             m_laserTrueSince = Clock::now();
         }
-        m_laserTrueStreakMs = msSince(m_laserTrueSince);
-        const int run = msSince(m_laserTrueSince);
+        m_laserTrueStreakMs = wholeMsSince(m_laserTrueSince);
+        const int run = wholeMsSince(m_laserTrueSince);
         if (run > m_laserCheckOutMs) {
             CHECK_LOG(INFO) << "Phase1/Laser/END reason=success elapsed_ms=" << elapsed
                             << " true_streak_ms=" << run << " check_out_ms=" << m_laserCheckOutMs

@@ -5,13 +5,13 @@
 namespace {
 
 template <typename T>
-int logged(const char* what, const T& value) {
+int loggedAsError(const char* what, const T& value) {
     HW_LOG(ERROR) << what << value;
     return MACHINE_RET_OK;
 }
 
 template <typename T>
-int answer(T* out, const T& value) {
+int answered(T* out, const T& value) {
     *out = value;
     return MACHINE_RET_OK;
 }
@@ -44,52 +44,52 @@ int IOWireMachineSimu::GetWireSpeedIOtype() {
 }
 
 int IOWireMachineSimu::SetWireSpeed(const double& value) {
-    return logged(" SetWireSpeed = ", value);
+    return loggedAsError(" SetWireSpeed = ", value);
 }
 int IOWireMachineSimu::SetWireSpeed(const int& value) {
-    return logged(" SetWireSpeed = ", value);
+    return loggedAsError(" SetWireSpeed = ", value);
 }
 int IOWireMachineSimu::SetWireFeedEnable(const bool& enable) {
-    return logged(" SetWireFeedEnable = ", enable);
+    return loggedAsError(" SetWireFeedEnable = ", enable);
 }
 int IOWireMachineSimu::SetWireRetractDirectionEnable(const bool& enable) {
-    return logged(" SetWireRetractDirectionEnable = ", enable);
+    return loggedAsError(" SetWireRetractDirectionEnable = ", enable);
 }
 int IOWireMachineSimu::SetWireManualFeedEnable(const bool& enable) {
-    return logged(" SetWireManualFeedEnable = ", enable);
+    return loggedAsError(" SetWireManualFeedEnable = ", enable);
 }
 int IOWireMachineSimu::SetWireManualRetractEnable(const bool& enable) {
-    return logged(" SetWireManualRetractEnable = ", enable);
+    return loggedAsError(" SetWireManualRetractEnable = ", enable);
 }
 int IOWireMachineSimu::setWireEnable(const bool& enable) {
-    return logged(" setWireEnable = ", enable);
+    return loggedAsError(" setWireEnable = ", enable);
 }
 int IOWireMachineSimu::SetWireCheckEnable(const bool& enable) {
-    return logged(" SetWireCheckEnable = ", enable);
+    return loggedAsError(" SetWireCheckEnable = ", enable);
 }
 int IOWireMachineSimu::SetRampDownSignal(const bool& enable) {
-    return logged(" SetRampDownSignal = ", enable);
+    return loggedAsError(" SetRampDownSignal = ", enable);
 }
 
 int IOWireMachineSimu::GetWireSpeedFeedback(int* value) {
     *value = 20;
-    return logged(" GetWireSpeedFeedback = ", *value);
+    return loggedAsError(" GetWireSpeedFeedback = ", *value);
 }
 int IOWireMachineSimu::GetWireFeedBack(bool* value) {
     *value = true;
-    return logged(" GetWireFeedBack = ", *value);
+    return loggedAsError(" GetWireFeedBack = ", *value);
 }
 int IOWireMachineSimu::GetWireFeedAlarmBack(bool* value) {
     *value = false;
-    return logged(" GetWireFeedAlarmBack = ", *value);
+    return loggedAsError(" GetWireFeedAlarmBack = ", *value);
 }
 
 int IOWireMachineSimu::GetWireSpeed(double* value) {
-    return answer(value, 20.0);
+    return answered(value, 20.0);
 }
 int IOWireMachineSimu::GetWireStickFeedBack(bool* value) {
-    return answer(value, false);
+    return answered(value, false);
 }
 int IOWireMachineSimu::GetReadyFeedBack(bool* value) {
-    return answer(value, true);
+    return answered(value, true);
 }

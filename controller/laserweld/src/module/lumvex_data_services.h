@@ -10,6 +10,9 @@
 
 namespace laserweld::services {
 
+// User-log code of a request refused while the cell is busy.
+constexpr int USER_LOG_BUSY = 1000002;
+
 inline constexpr char SERVICE_GROUP[] = "Lumvara";
 
 // Answer codes.

@@ -13,8 +13,6 @@
 namespace laserweld::services {
 namespace {
 
-constexpr int USER_LOG_BUSY = 1000002;
-
 const char* text(bool on) {
     return on ? "true" : "false";
 }

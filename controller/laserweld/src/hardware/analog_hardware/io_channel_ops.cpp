@@ -89,3 +89,8 @@ bool runPortChecks(const std::vector<PortCheck>& checks, std::vector<std::string
     }
     return allPassed;
 }
+
+int setDigital(const ChannelFields& fields, bool value) {
+    return onChannel(fields, MACHINE_RET_DISABLED,
+                     [value](const IOChannel& c) { return writeDigitalOutput(c, value); });
+}

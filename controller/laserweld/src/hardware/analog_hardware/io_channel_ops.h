@@ -32,6 +32,8 @@ constexpr ChannelFields alwaysUsed(ChannelFields fields) {
 int outputIOtype(int laserweld::LaserWeldIOConfig::*type);
 
 int writeDigitalOutput(const IOChannel& channel, bool value);
+// The digital output of that channel; a disabled channel answers MACHINE_RET_DISABLED.
+int setDigital(const ChannelFields& fields, bool value);
 int readDigitalInput(const IOChannel& channel, bool* value);
 // Group output or "GO" register; other channel types cannot carry it.
 int writeGroupOutput(const IOChannel& channel, int value);

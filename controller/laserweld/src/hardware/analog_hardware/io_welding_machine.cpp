@@ -57,11 +57,6 @@ int setGroup(const ChannelFields& fields, int value) {
                      [value](const IOChannel& c) { return writeGroupOutput(c, value); });
 }
 
-int setDigital(const ChannelFields& fields, bool value) {
-    return onChannel(fields, MACHINE_RET_DISABLED,
-                     [value](const IOChannel& c) { return writeDigitalOutput(c, value); });
-}
-
 int readBack(const ChannelFields& fields, double* value) {
     return onChannel(fields, MACHINE_RET_READ_FAILED,
                      [value](const IOChannel& c) { return readOutputBack(c, value); });

@@ -28,11 +28,6 @@ const std::vector<PortCheck>& wirePortChecks() {
     return checks;
 }
 
-int setDigital(const ChannelFields& fields, bool value) {
-    return onChannel(fields, MACHINE_RET_DISABLED,
-                     [value](const IOChannel& c) { return writeDigitalOutput(c, value); });
-}
-
 int getDigital(const ChannelFields& fields, bool* value) {
     return onChannel(fields, MACHINE_RET_DISABLED,
                      [value](const IOChannel& c) { return readDigitalInput(c, value); });
