@@ -84,6 +84,11 @@ endfunction()
 # Product libraries compile in batches too: their files share the runtime's, Boost's and Qt's
 # headers, which a batch parses once.
 function(lumvara_unity_build target)
+  # Fuzz targets compile some library sources into themselves, for coverage: a batched library
+  # would define those a second time in the batch that links.
+  if(LUMVARA_FUZZ)
+    return()
+  endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # As for the tests: types of a file's anonymous namespace, seen by GCC as in a header.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
