@@ -54,12 +54,15 @@ void EventLoopThread::ThreadMain(const std::shared_ptr<Shared>& shared, const Fu
         shared->setStatus(Shared::Status::kStopped);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        if (shared->status == Shared::Status::kStarting)
-            shared->status = Shared::Status::kRunning;
-    }
-    shared->changed.notify_all();
+    // Announced from inside the loop: once Start returns, work handed in counts as owed.
+    shared->loop->QueueInLoop([shared] {
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->status == Shared::Status::kStarting)
+                shared->status = Shared::Status::kRunning;
+        }
+        shared->changed.notify_all();
+    });
     shared->loop->Run();
     if (post)
         post();
