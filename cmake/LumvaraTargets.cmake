@@ -69,20 +69,9 @@ function(lumvara_test_pch_host out libs)
   set(${out} ${host} PARENT_SCOPE)
 endfunction()
 
-# Test files are compiled in batches of one translation unit: most of a test file's compile time
-# goes to code the files of one executable share (GoogleTest's and the fixtures' templates), which
-# a batch generates once. Files whose file-scope names clash keep apart (SEPARATE_FILES).
-function(lumvara_test_unity_build target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  # A batch includes its files, so GCC takes a fixture in a file's anonymous namespace for one
-  # in a header and warns about every test derived from it.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
-endfunction()
-
-# Product libraries compile in batches too: their files share the runtime's, Boost's and Qt's
-# headers, which a batch parses once.
+# Files are compiled in batches of eight: most of a file's compile time goes to code the files of
+# one target share (the runtime's, Boost's, Qt's and GoogleTest's headers and templates), which a
+# batch parses once. Test files whose file-scope names clash keep apart (SEPARATE_FILES).
 function(lumvara_unity_build target)
   # Fuzz targets compile some library sources into themselves, for coverage: a batched library
   # would define those a second time in the batch that links.
@@ -90,7 +79,8 @@ function(lumvara_unity_build target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  # As for the tests: types of a file's anonymous namespace, seen by GCC as in a header.
+  # A batch includes its files, so GCC takes a type in a file's anonymous namespace (a test
+  # fixture, say) for one in a header and warns about everything derived from it.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
@@ -111,7 +101,7 @@ function(lumvara_add_gtest name)
     target_precompile_headers(${name} REUSE_FROM ${pch_host})
   endif()
   if(NOT ARG_SEPARATE_FILES)
-    lumvara_test_unity_build(${name})
+    lumvara_unity_build(${name})
   endif()
   set(label unit)
   if(ARG_TSAN)
@@ -138,7 +128,7 @@ function(lumvara_add_test_support name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   lumvara_target_defaults(${name})
   lumvara_test_code_defaults(${name})
-  lumvara_test_unity_build(${name})
+  lumvara_unity_build(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gtest Threads::Threads)
 endfunction()
 
