@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
 
 #include "g3log/capture.h"
 #include "kemra/module.h"
@@ -14,12 +19,36 @@ size_t indexOf(const std::vector<std::pair<int, std::string>>& lines, const std:
     return static_cast<size_t>(it - lines.begin());
 }
 
+// A library stays loaded for the life of the process, and a second dlopen of it runs no static
+// initialiser: each load gets a copy of its own, so the test also passes when repeated.
+class FreshPlugin {
+  public:
+    FreshPlugin() {
+        static std::atomic<int> count{0};
+        m_path = std::filesystem::temp_directory_path() /
+                 ("runner_fake_plugin-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(count++) + ".so");
+        std::filesystem::copy_file(RUNNER_FAKE_PLUGIN, m_path);
+    }
+    ~FreshPlugin() {
+        std::error_code ignored;
+        std::filesystem::remove(m_path, ignored);
+    }
+    FreshPlugin(const FreshPlugin&) = delete;
+    FreshPlugin& operator=(const FreshPlugin&) = delete;
+    std::string path() const { return m_path.string(); }
+
+  private:
+    std::filesystem::path m_path;
+};
+
 TEST(PluginHost, LoadsRegistersAndStartsInOrder) {
     g3::CapturedLog log;
+    FreshPlugin plugin;
     {
         runner::Runtime runtime;
         std::string error;
-        ASSERT_TRUE(runtime.loadPlugin(RUNNER_FAKE_PLUGIN, error)) << error;
+        ASSERT_TRUE(runtime.loadPlugin(plugin.path(), error)) << error;
 
         EXPECT_EQ(kemra::ver().at("fake_motion")(), 1);
         EXPECT_EQ(kemra::entry::modulePriority().at("fake_data"), 64256);
