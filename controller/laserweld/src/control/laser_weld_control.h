@@ -186,20 +186,33 @@ class LaserWeldControl {
     std::shared_ptr<WeldingMachineBase> welder() const;
     std::shared_ptr<WireMachineBase> wirer() const;
 
-    // Output generation: a laser chain or a manual gas run that switches outputs on takes the
-    // next number; a delayed close made for an older generation then leaves them alone.
+    // Output generation: a laser chain that switches outputs on takes the next number; a
+    // delayed close made for an older generation then leaves them alone. The gas has a
+    // generation of its own, which manual gas takes too: the operator's gas owns the gas only,
+    // and the laser and wire closes of a stop or a weld's end still run.
     uint32_t outputGen_Next() {
         std::lock_guard<std::mutex> lock(m_outputGenMutex);
         offOutput_NewGeneration();
+        m_chainGasGen = ++m_gasGen;
         return ++m_outputGen;
     }
-    uint32_t outputGen_Current() const { return m_outputGen.load(); }
-    // Runs `write` (a switch-off from another thread) unless a newer generation began; a new
-    // generation waits for it, so the write never lands after the next weld switched on.
-    template <typename Write>
-    bool outputGen_WriteIfCurrent(uint32_t gen, Write&& write) {
+    uint32_t outputGen_NextGas() {
         std::lock_guard<std::mutex> lock(m_outputGenMutex);
-        if (m_outputGen.load() != gen) {
+        offOutput_NewGasOwner();
+        return ++m_gasGen;
+    }
+    uint32_t outputGen_Current() const { return m_outputGen.load(); }
+    uint32_t outputGen_CurrentGas() const { return m_gasGen.load(); }
+    // A manual gas run took the gas after the last chain switched it on.
+    bool outputGen_GasTakenSinceChain() const { return m_gasGen.load() != m_chainGasGen.load(); }
+    // Runs `write` (a switch-off from another thread) unless a newer generation of `counter`
+    // began; a new generation waits for it, so the write never lands after the next weld
+    // switched on.
+    template <typename Write>
+    bool outputGen_WriteIfCurrent(const std::atomic<uint32_t>& counter, uint32_t gen,
+                                  Write&& write) {
+        std::lock_guard<std::mutex> lock(m_outputGenMutex);
+        if (counter.load() != gen) {
             return false;
         }
         if (m_outputGenWriteSeam) {
@@ -689,6 +702,8 @@ class LaserWeldControl {
     std::unordered_map<uint16_t, std::string> m_stepNames;
     WeldingMachineManager* m_machineMgr = nullptr;
     std::atomic<uint32_t> m_outputGen{0};
+    std::atomic<uint32_t> m_gasGen{0};
+    std::atomic<uint32_t> m_chainGasGen{0};  // the gas generation the last chain took
     std::mutex m_outputGenMutex;  // a generation change against a switch-off's check and write
     std::function<void()> m_outputGenWriteSeam;  // tests: runs between that check and write
     // Held by the starts that make the cell active (cell_Start) and by a change of the IO
@@ -778,17 +793,19 @@ class LaserWeldControl {
     void offOutput_Failed(OffOutput output, int ret, bool first);
     bool offOutput_Retry(size_t index);
     void offOutput_RetryLoop();
-    // A chain or manual gas run switches outputs on: the switch-offs still being tried of the
-    // weld's on/off signals stand down (the setters' values stand down on their own write).
+    // A chain switches outputs on: the switch-offs still being tried of the weld's on/off
+    // signals stand down (the setters' values stand down on their own write).
     void offOutput_NewGeneration();
+    // Manual gas switches the gas on: only the gas's switch-off still being tried stands down.
+    void offOutput_NewGasOwner();
 
-    // Helpers of laser_weld_control_laser. The delayed closes carry the output generation of
-    // their stop or manual gas run and leave alone what a later one switched on.
+    // Helpers of laser_weld_control_laser. The delayed closes carry the output (or gas)
+    // generation of their stop or manual gas run and leave alone what a later one switched on.
     void phybtn_CloseGas(uint32_t gen);
     void errorStop_Run();
     // Both are due at times counted from `stop_at`, the stop's own moment, not from when their
     // thread gets to run.
-    void forceStop_CloseGasLater(uint32_t gen, std::chrono::steady_clock::time_point stop_at);
+    void forceStop_CloseGasLater(uint32_t gas_gen, std::chrono::steady_clock::time_point stop_at);
     void forceStop_CloseLaserWhenIdle(uint32_t gen, std::chrono::steady_clock::time_point stop_at);
     void monitor_Tick(uint32_t gen);
     // False when a fault was found; it is left in `found`.

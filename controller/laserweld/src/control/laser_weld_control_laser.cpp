@@ -389,7 +389,7 @@ bool LaserWeldControl::phybtn_StartGas() {
     }
     // Taken only once the gas is open: a pending close of a stopped weld still closes
     // whatever a failed attempt left.
-    const uint32_t gen = outputGen_Next();
+    const uint32_t gen = outputGen_NextGas();
     LW_LOG(INFO) << " open gas start";
     auto close = [this, gen] { phybtn_CloseGas(gen); };
     if (static_cast<double>(gasMs) >= 0.1) {
@@ -402,7 +402,7 @@ bool LaserWeldControl::phybtn_StartGas() {
 
 void LaserWeldControl::phybtn_CloseGas(uint32_t gen) {
     LW_LOG(INFO) << " open gas over";
-    if (outputGen_Current() != gen) {
+    if (outputGen_CurrentGas() != gen) {
         // A weld switched the gas on meanwhile and closes it itself.
         LW_LOG(WARN) << " manual gas close leaves the gas to the weld started meanwhile";
         m_phybtn_gas = false;
@@ -494,6 +494,7 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
         std::lock_guard<std::mutex> barrier(m_paramMatchMutex);
     }
     const uint32_t gen = outputGen_Current();
+    const uint32_t gasGen = outputGen_CurrentGas();
     const auto stopAt = std::chrono::steady_clock::now();
     if (wait_robot_idle) {
         workerThread_Start([this, gen, stopAt] { forceStop_CloseLaserWhenIdle(gen, stopAt); });
@@ -504,7 +505,7 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
     offOutput_Write(OffOutput::DutyCycle);
     offOutput_Write(OffOutput::Frequency);
     offOutput_Write(OffOutput::WireSpeed);
-    workerThread_Start([this, gen, stopAt] { forceStop_CloseGasLater(gen, stopAt); });
+    workerThread_Start([this, gasGen, stopAt] { forceStop_CloseGasLater(gasGen, stopAt); });
     offOutput_Write(OffOutput::WireFeed);
     offOutput_Write(OffOutput::RetractDirection);
     offOutput_Write(OffOutput::ManualFeed);
@@ -520,13 +521,14 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
     return true;
 }
 
-void LaserWeldControl::forceStop_CloseGasLater(uint32_t gen,
+void LaserWeldControl::forceStop_CloseGasLater(uint32_t gas_gen,
                                                std::chrono::steady_clock::time_point stop_at) {
     // Cut short when the object shuts down: the gas is closed at once then.
     workerThread_SleepUntil(stop_at + std::chrono::milliseconds(200));
     CHECK_LOG(WARN) << "CLOSE GAS!!!";
     int ret = MACHINE_RET_OK;
-    if (!outputGen_WriteIfCurrent(gen, [&] { ret = offOutput_Write(OffOutput::Gas); })) {
+    if (!outputGen_WriteIfCurrent(m_gasGen, gas_gen,
+                                  [&] { ret = offOutput_Write(OffOutput::Gas); })) {
         CHECK_LOG(WARN) << "CLOSE GAS skipped, outputs switched on again since the stop";
         return;
     }
@@ -556,7 +558,7 @@ void LaserWeldControl::forceStop_CloseLaserWhenIdle(uint32_t gen,
     }
     int ret = MACHINE_RET_OK;
     int power = MACHINE_RET_OK;
-    const bool written = outputGen_WriteIfCurrent(gen, [&] {
+    const bool written = outputGen_WriteIfCurrent(m_outputGen, gen, [&] {
         ret = offOutput_Write(OffOutput::LaserEnable);
         power = offOutput_Write(OffOutput::Power);
     });

@@ -1236,7 +1236,12 @@ void LaserWeldControl::laserOff_GasStep(uint32_t gen) {
     m_is_gasing = false;
     LW_LOG(INFO) << "m_is_gasing：" << m_is_gasing.load();
     step_Update(LASER_OFF_STOP_GAS);
-    const int ret = welder()->setLaserGasEnable(false);
+    // A manual gas run opened meanwhile closes the gas at the end of its own period.
+    const bool operatorsGas = outputGen_GasTakenSinceChain();
+    if (operatorsGas) {
+        LW_LOG(INFO) << "laserOff_DelayStopGas leaves the gas to the manual gas run";
+    }
+    const int ret = operatorsGas ? MACHINE_RET_OK : welder()->setLaserGasEnable(false);
     if (ret == MACHINE_RET_OK) {
         step_Update(LASER_OFF_STOP_GAS_OK);
         if (m_inPlaceOffRunning.exchange(false)) {

@@ -166,6 +166,11 @@ void LaserWeldControl::offOutput_NewGeneration() {
     }
 }
 
+void LaserWeldControl::offOutput_NewGasOwner() {
+    std::lock_guard<std::mutex> write(m_offWriteMutex);
+    offOutput_TakeOver(OffOutput::Gas);
+}
+
 void LaserWeldControl::offOutput_TakeOver(OffOutput output) {
     std::lock_guard<std::mutex> lock(m_offMutex);
     m_offPending &= ~bitOf(output);

@@ -303,3 +303,51 @@ INSTANTIATE_TEST_SUITE_P(
                       FeederOffCase{"SpotWeldWithoutEndWire", true, false, 0},
                       FeederOffCase{"SpotWeldEarlyEndWire", true, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Manual gas pressed while a stop waits for the robot before it closes the laser: the gas is
+// the operator's, the laser close still belongs to the stop.
+TEST_F(FlowFaultTest, ManualGasDuringAStopsWaitLeavesTheLaserCloseToTheStop) {
+    weldUntilWelding();
+    tarnel_api::plugin_motion::sim::setRobotIdle(false);
+    const Clock::time_point stopped = Clock::now();
+    control->forceLaserStopWaitIdle();
+    ASSERT_TRUE(control->phybtn_StartGas());
+    tarnel_api::plugin_motion::sim::setRobotIdle(true);
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_EN", 0.0, stopped).has_value(); }));
+    EXPECT_EQ(lastValue("DO_EN"), 0.0);
+    EXPECT_EQ(lastValue("AO_P"), 0.0);
+}
+
+// The same with the stop's laser close refused for a while: the operator's gas does not stand
+// the retry down.
+TEST_F(FlowFaultTest, ManualGasDoesNotCancelARefusedLaserClose) {
+    weldUntilWelding();
+    board::injectFault(board::Operation::Set, "DO_EN");
+    const Clock::time_point stopped = Clock::now();
+    control->forceLaserStopNow();
+    ASSERT_TRUE(control->phybtn_StartGas());
+    board::clearFaults();
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_EN", 0.0, stopped).has_value(); }));
+    EXPECT_EQ(lastValue("DO_EN"), 0.0);
+}
+
+// Manual gas pressed while a weld's end waits to close the laser: the laser still goes off,
+// the weld's end runs to LASER_OVER, and the gas stays on for the operator's period.
+TEST_F(FlowFaultTest, ManualGasDuringAWeldsEndLeavesTheLaserCloseToTheWeld) {
+    recipe([](laserweld::LsParam& p) { p.delay_time_end = 200; });
+    settings([](laserweld::LaserWeldSettingConfig& s) {
+        s.delay_off_time = 20;
+        s.manual_gas_time = 60000;
+    });
+    weldUntilWelding();
+    const Clock::time_point ending = Clock::now();
+    control->weldState_Exit();
+    ASSERT_EQ(control->laserOff_Start(), 0);
+    ASSERT_TRUE(control->phybtn_StartGas());
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_EN", 0.0, ending).has_value(); }));
+    ASSERT_TRUE(waitForStep(LASER_OVER)) << std::hex << Access::step(*control);
+    EXPECT_EQ(lastValue("DO_EN"), 0.0);
+    EXPECT_EQ(lastValue("DO_GAS"), 1.0);
+    control->Reset();
+    EXPECT_EQ(lastValue("DO_GAS"), 0.0);
+}
