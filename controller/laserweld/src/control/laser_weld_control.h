@@ -239,6 +239,9 @@ class LaserWeldControl {
     // Switches one output off; a failed write is reported once and tried again every tick
     // for a while (laser_weld_control_off). Answers the write's result.
     int offOutput_Write(OffOutput output);
+    // The same, unless the operator holds one of `holders` (bits of OffOutput) at the time of
+    // the write: the check and the write go together against the operator's own writes.
+    int offOutput_WriteUnlessHeld(OffOutput output, uint32_t holders);
     // Switches every output off; answers the OR of the machines' results (the laser and wire
     // speed setters' "not in use" left out).
     int offOutput_SwitchAll(const char* why);
@@ -259,7 +262,10 @@ class LaserWeldControl {
         return write();
     }
     // The operator's action that holds the output on took effect; it lasts until switched off.
+    // Marked before the action writes, so that a stop's repeat on the loop leaves it alone;
+    // an action whose write fails drops the mark again.
     void offOutput_Held(OffOutput output);
+    void offOutput_HoldFailed(OffOutput output);
     bool offOutput_Pending() const;
     // A weld (running or paused), a manual gas or wire action, the red light, or a stop's
     // delayed close is on: the outputs belong to an IO assignment that must not change under
@@ -320,7 +326,9 @@ class LaserWeldControl {
 
     void StopWithError();
     bool ForceResetLaserOff();
-    bool forceLaserStopImpl(bool wait_robot_idle);
+    // `repeat`: the hook's stop run again on the loop; what the operator took since the hook
+    // stays on.
+    bool forceLaserStopImpl(bool wait_robot_idle, bool repeat = false);
     bool forceLaserStopWaitIdle() { return forceLaserStopImpl(true); }
     bool forceLaserStopNow() { return forceLaserStopImpl(false); }
 

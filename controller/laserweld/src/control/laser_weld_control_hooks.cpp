@@ -190,7 +190,7 @@ void LaserWeldControl::stopHook_Body() {
 // alone. Once that step is done the same stop runs again on the loop; the steps after it see
 // the pause flag, and a later weld's steps are queued behind it.
 void LaserWeldControl::hookStop_RepeatOnLoop(bool wait_robot_idle) {
-    queueInLoop([this, wait_robot_idle] { forceLaserStopImpl(wait_robot_idle); });
+    queueInLoop([this, wait_robot_idle] { forceLaserStopImpl(wait_robot_idle, true); });
 }
 
 void LaserWeldControl::pauseHook_LogRestartData(const char* hook) {

@@ -214,12 +214,16 @@ bool manualWire(LaserWeldControl& control, const ManualWire& channel, bool on) {
     }
     // Without a wire feeder the speed fails; the signal still says what happened.
     const int ret = control.cell_Start([&] {
-        control.offOutput_TakeOver(channel.output);
+        control.offOutput_Held(channel.output);
         control.wireFeed_SetSpeed(std::min(configured, setting.max_feed_speed));
         const std::shared_ptr<WireMachineBase> wire = control.wirer();
-        const int written = ((*wire).*channel.signal)(true);
+        const int written = control.offOutput_WriteValue(
+            channel.output, false, [&] { return ((*wire).*channel.signal)(true); });
+        // Marked again: a stop that switched it off meanwhile dropped the mark.
         if (written == MACHINE_RET_OK) {
             control.offOutput_Held(channel.output);
+        } else {
+            control.offOutput_HoldFailed(channel.output);
         }
         return written;
     });
@@ -430,9 +434,16 @@ bool LaserWeldControl::phybtn_RedLight() {
     // The operator's own request: a refusal is answered, not tried again.
     offOutput_TakeOver(OffOutput::RedLight);
     const int ret = cell_Start([&] {
-        const int written = welder()->setLaserRedLightEnable(on);
-        if (written == MACHINE_RET_OK && on) {
+        if (on) {
             offOutput_Held(OffOutput::RedLight);
+        }
+        const int written = offOutput_WriteValue(OffOutput::RedLight, !on, [&] {
+            return welder()->setLaserRedLightEnable(on);
+        });
+        if (on && written == MACHINE_RET_OK) {
+            offOutput_Held(OffOutput::RedLight);
+        } else if (on) {
+            offOutput_HoldFailed(OffOutput::RedLight);
         }
         return written;
     });
@@ -485,7 +496,7 @@ bool LaserWeldControl::ForceResetLaserOff() {
     return true;
 }
 
-bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
+bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
     LW_LOG(WARN) << "quick laser off, wait_robot_idle=" << (wait_robot_idle ? 1 : 0);
     m_before_finish = true;
     {
@@ -504,13 +515,19 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle) {
     }
     offOutput_Write(OffOutput::DutyCycle);
     offOutput_Write(OffOutput::Frequency);
-    offOutput_Write(OffOutput::WireSpeed);
+    // The manual wire sets the wire speed too.
+    const uint32_t manualWire =
+        repeat ? (1u << static_cast<unsigned>(OffOutput::ManualFeed)) |
+                     (1u << static_cast<unsigned>(OffOutput::ManualRetract))
+               : 0u;
+    const uint32_t redLight = repeat ? 1u << static_cast<unsigned>(OffOutput::RedLight) : 0u;
+    offOutput_WriteUnlessHeld(OffOutput::WireSpeed, manualWire);
     workerThread_Start([this, gasGen, stopAt] { forceStop_CloseGasLater(gasGen, stopAt); });
     offOutput_Write(OffOutput::WireFeed);
     offOutput_Write(OffOutput::RetractDirection);
-    offOutput_Write(OffOutput::ManualFeed);
-    offOutput_Write(OffOutput::ManualRetract);
-    offOutput_Write(OffOutput::RedLight);
+    offOutput_WriteUnlessHeld(OffOutput::ManualFeed, manualWire);
+    offOutput_WriteUnlessHeld(OffOutput::ManualRetract, manualWire);
+    offOutput_WriteUnlessHeld(OffOutput::RedLight, redLight);
     const int ret = wirer()->SetRampDownSignal(false);
     if (ret != MACHINE_RET_OK) {
         LW_LOG(ERROR) << "quick laser off error ret = " << std::dec << ret;

@@ -72,6 +72,10 @@ uint32_t bitOf(LaserWeldControl::OffOutput output) {
 }  // namespace
 
 int LaserWeldControl::offOutput_Write(OffOutput output) {
+    return offOutput_WriteUnlessHeld(output, 0);
+}
+
+int LaserWeldControl::offOutput_WriteUnlessHeld(OffOutput output, uint32_t holders) {
     const OffOutputDef& def = kOffOutputs[static_cast<size_t>(output)];
     int ret = MACHINE_RET_OK;
     bool first = false;
@@ -79,6 +83,9 @@ int LaserWeldControl::offOutput_Write(OffOutput output) {
         // The pending mark goes with its write: a value written meanwhile comes before both
         // or after both, never between.
         std::lock_guard<std::mutex> lock(m_offWriteMutex);
+        if ((m_operatorHeld.load() & holders) != 0) {
+            return MACHINE_RET_OK;
+        }
         ret = def.write(*this);
         first = offOutput_Record(output, isOff(ret));
     }
@@ -102,6 +109,10 @@ int LaserWeldControl::offOutput_SwitchAll(const char* why) {
 
 void LaserWeldControl::offOutput_Held(OffOutput output) {
     m_operatorHeld |= bitOf(output);
+}
+
+void LaserWeldControl::offOutput_HoldFailed(OffOutput output) {
+    m_operatorHeld &= ~bitOf(output);
 }
 
 bool LaserWeldControl::cell_IsActive() const {

@@ -284,3 +284,26 @@ TEST_F(StopTest, FailedGasCloseIsLogged) {
     control->forceLaserStopNow();
     EXPECT_TRUE(waitUntil([&] { return log.contains("Close gas failed setLaserGasEnable = "); }));
 }
+
+// The operator presses manual feed and the red light right after a program stop, before the
+// loop runs the stop again: the repeat leaves what the operator took since the hook alone.
+TEST_F(StopTest, TheStopsRepeatOnTheLoopLeavesAPressMadeAfterTheHook) {
+    control->regHooks_StopRun();
+    settings([](Settings& s) { s.manual_feed_speed = 50; });
+    const auto release = holdLoop();
+    tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_STOP_RUN);
+    ASSERT_TRUE(control->phybtn_FeedWire(true));
+    change<bool>(laserweld::WELD_REDLIGHT_STATUS, [](bool& on) { on = true; });
+    ASSERT_TRUE(control->phybtn_RedLight());
+    release->set_value();
+    drainLoop();
+    EXPECT_TRUE(log.count("quick laser off, wait_robot_idle=0") == 2);
+    for (const char* held : {"DO_MFEED", "DO_RED"}) {
+        EXPECT_EQ(writesTo(held).back().value, 1.0) << held;
+    }
+    EXPECT_GT(writesTo("AO_W").back().value, 0.0);
+    // The operator's release still switches them off.
+    ASSERT_TRUE(control->phybtn_FeedWire(false));
+    EXPECT_EQ(writesTo("DO_MFEED").back().value, 0.0);
+    EXPECT_EQ(writesTo("AO_W").back().value, 0.0);
+}
