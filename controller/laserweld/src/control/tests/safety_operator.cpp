@@ -245,7 +245,8 @@ void SafetySequence::switchRedLight(bool on) {
         fail("set_weld_red_light answered " + showAnswer(answer));
     }
     if (on) {
-        if (!m_redOnAt && SafetyCell::channelOn(Channel::RedLight)) {
+        // Taken anew: a press after a stop lights again what the stop switched off.
+        if (SafetyCell::channelOn(Channel::RedLight)) {
             m_redOnAt = Clock::now();
         }
         return;
