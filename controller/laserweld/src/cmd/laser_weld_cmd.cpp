@@ -5,6 +5,7 @@
 
 #include "cmd/cmd_common.h"
 #include "cmd/control_link.h"
+#include "cmd/motion_cmd.h"
 #include "control/laser_weld_log.h"
 #include "module/laser_weld_checker.h"
 #include "module/laser_weld_interface.h"
@@ -378,6 +379,19 @@ void creatLsParaMatchOffCmd() {
     TLCmdConfigAPI config = configOf("LsParaMatchOff", tarnel_api::tl_cmd::CMD_LOOKAHEAD_LOGIC);
     config.SetTaskLimit(tarnel_api::tl_cmd::TASK_LIMIT_MOTION_TASK);
     cmd::registerCommand(config, {}, LsParaMatchOff_Executor);
+}
+
+void registerInstructions() {
+    creatLaserOnCmd();
+    creatLsParaSetCmd();
+    creatLaserOffCmd();
+    creatLsWireFwdCmd();
+    creatLsWireBwdCmd();
+    creatLsParaMatchCmd();
+    creatLsParaMatchOffCmd();
+    motion_cmd::creatLsMoveLCmd();
+    motion_cmd::creatLsMoveCCmd();
+    motion_cmd::creatLsMoveCFCmd();
 }
 
 }  // namespace laserweld

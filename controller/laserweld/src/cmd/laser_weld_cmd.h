@@ -20,6 +20,8 @@ void creatLsWireFwdCmd();
 void creatLsWireBwdCmd();
 void creatLsParaMatchCmd();
 void creatLsParaMatchOffCmd();
+// The seven above and the three motion instructions: all ten, as the plugin's launch has them.
+void registerInstructions();
 
 tarnel_api::tl_cmd::CommandBody LaserOn_Executor(
     std::shared_ptr<tarnel_api::tl_cmd::TLCallFrameAPI> frame,

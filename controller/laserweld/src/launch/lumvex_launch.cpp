@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "cmd/laser_weld_cmd.h"
-#include "cmd/motion_cmd.h"
 #include "config/config.h"
 #include "g3log/g3log.h"
 #include "hook/hooks.h"
@@ -26,16 +25,7 @@ LumvexLaunch::~LumvexLaunch() {
 void LumvexLaunch::Init() {
     LOG(INFO) << "LASERWELD launch init";
 
-    laserweld::creatLaserOnCmd();
-    laserweld::creatLsParaSetCmd();
-    laserweld::creatLaserOffCmd();
-    laserweld::creatLsWireFwdCmd();
-    laserweld::creatLsWireBwdCmd();
-    laserweld::creatLsParaMatchCmd();
-    laserweld::creatLsParaMatchOffCmd();
-    motion_cmd::creatLsMoveLCmd();
-    motion_cmd::creatLsMoveCCmd();
-    motion_cmd::creatLsMoveCFCmd();
+    laserweld::registerInstructions();
 
     // The first of these creates the control core.
     Iface_regHooks_PP2Main();

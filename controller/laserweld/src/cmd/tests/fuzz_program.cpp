@@ -13,7 +13,6 @@
 #include "fake_facade.h"
 #include "g3log/g3log.h"
 #include "module/laser_weld_checker.h"
-#include "register_instructions.h"
 #include "runner/binder.h"
 #include "runner/program.h"
 #include "runner/program_data.h"
@@ -119,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = (registerInstructions(), true);
+    static const bool registered = (laserweld::registerInstructions(), true);
     static const runner::ProgramData values = programData();
     static const runner::Binder binder(values, {});
     (void)registered;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "register_instructions.h"
+#include "cmd/laser_weld_cmd.h"
 #include "runner/binder.h"
 #include "runner/program.h"
 #include "runner/program_data.h"
@@ -16,7 +16,7 @@ namespace {
 
 void registerOnce() {
     static std::once_flag once;
-    std::call_once(once, registerInstructions);
+    std::call_once(once, laserweld::registerInstructions);
 }
 
 // Built-in values and the points p1 to p3.
