@@ -437,9 +437,8 @@ bool LaserWeldControl::phybtn_RedLight() {
         if (on) {
             offOutput_Held(OffOutput::RedLight);
         }
-        const int written = offOutput_WriteValue(OffOutput::RedLight, !on, [&] {
-            return welder()->setLaserRedLightEnable(on);
-        });
+        const int written = offOutput_WriteValue(
+            OffOutput::RedLight, !on, [&] { return welder()->setLaserRedLightEnable(on); });
         if (on && written == MACHINE_RET_OK) {
             offOutput_Held(OffOutput::RedLight);
         } else if (on) {
@@ -516,10 +515,9 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
     offOutput_Write(OffOutput::DutyCycle);
     offOutput_Write(OffOutput::Frequency);
     // The manual wire sets the wire speed too.
-    const uint32_t manualWire =
-        repeat ? (1u << static_cast<unsigned>(OffOutput::ManualFeed)) |
-                     (1u << static_cast<unsigned>(OffOutput::ManualRetract))
-               : 0u;
+    const uint32_t manualWire = repeat ? (1u << static_cast<unsigned>(OffOutput::ManualFeed)) |
+                                             (1u << static_cast<unsigned>(OffOutput::ManualRetract))
+                                       : 0u;
     const uint32_t redLight = repeat ? 1u << static_cast<unsigned>(OffOutput::RedLight) : 0u;
     offOutput_WriteUnlessHeld(OffOutput::WireSpeed, manualWire);
     workerThread_Start([this, gasGen, stopAt] { forceStop_CloseGasLater(gasGen, stopAt); });

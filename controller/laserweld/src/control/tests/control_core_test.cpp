@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "loop_gate.h"
 
 using namespace std::chrono_literals;
 
@@ -115,12 +116,11 @@ TEST_F(ControlTest, ShortDelayRunsOnTheLoopWithoutARegistryEntry) {
 }
 
 TEST_F(ControlTest, TimerIsRecordedUntilItFires) {
-    std::atomic<bool> release{false};
     std::atomic<bool> ran{false};
-    control->queueInLoop([&] { waitUntil([&] { return release.load(); }); });
+    LoopGate gate(*control);
     control->RunAfter([&] { ran = true; }, 0.1);
     EXPECT_EQ(control->threadMgr_TimerCount(), 1u);
-    release = true;
+    gate.release();
     ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
     EXPECT_TRUE(waitUntil([&] { return control->threadMgr_TimerCount() == 0; }));
 }

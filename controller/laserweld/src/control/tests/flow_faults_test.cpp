@@ -295,14 +295,14 @@ TEST_P(FeederSwitchedOffTest, TheEndOfTheWeldStopsTheWireItStarted) {
     EXPECT_EQ(lastValue("AO_W"), 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Welds, FeederSwitchedOffTest,
-    ::testing::Values(FeederOffCase{"PathWeldWithoutEndWire", false, false, 0},
-                      FeederOffCase{"PathWeldEndWireInItsOwnStep", false, true, 1},
-                      FeederOffCase{"PathWeldEarlyEndWire", false, true, 0},
-                      FeederOffCase{"SpotWeldWithoutEndWire", true, false, 0},
-                      FeederOffCase{"SpotWeldEarlyEndWire", true, true, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Welds, FeederSwitchedOffTest,
+                         ::testing::Values(FeederOffCase{"PathWeldWithoutEndWire", false, false, 0},
+                                           FeederOffCase{"PathWeldEndWireInItsOwnStep", false, true,
+                                                         1},
+                                           FeederOffCase{"PathWeldEarlyEndWire", false, true, 0},
+                                           FeederOffCase{"SpotWeldWithoutEndWire", true, false, 0},
+                                           FeederOffCase{"SpotWeldEarlyEndWire", true, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Manual gas pressed while a stop waits for the robot before it closes the laser: the gas is
 // the operator's, the laser close still belongs to the stop.

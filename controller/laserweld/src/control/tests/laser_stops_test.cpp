@@ -6,6 +6,7 @@
 
 #include "hardware/machine_defs.h"
 #include "laser_fixture.h"
+#include "loop_gate.h"
 
 using namespace std::chrono_literals;
 namespace motion = tarnel_api::plugin_motion;
@@ -31,20 +32,6 @@ class StopTest : public LaserTest {
         LaserTest::SetUp();
         connect();
         Access::setStep(*control, LASER_WELDING);
-    }
-
-    // Blocks the event loop until the returned promise is set.
-    std::shared_ptr<std::promise<void>> holdLoop() {
-        auto release = std::make_shared<std::promise<void>>();
-        std::shared_future<void> until = release->get_future().share();
-        std::promise<void> entered;
-        std::future<void> inLoop = entered.get_future();
-        control->queueInLoop([until, &entered] {
-            entered.set_value();
-            until.wait();
-        });
-        inLoop.wait();
-        return release;
     }
 };
 
@@ -77,12 +64,12 @@ TEST_F(StopTest, ErrorStopOnTheLoopIsDoneWhenItReturns) {
 }
 
 TEST_F(StopTest, ErrorStopFromAnotherThreadRunsWhenTheLoopGetsToIt) {
-    auto release = holdLoop();
+    LoopGate gate(*control);
     control->StopWithError();
     EXPECT_EQ(reportsOf(1000001).size(), 1u);
     EXPECT_EQ(Access::step(*control), LASER_WELDING);
     EXPECT_TRUE(board::writes().empty());
-    release->set_value();
+    gate.release();
     ASSERT_TRUE(waitUntil([&] { return Access::step(*control) == LASER_OVER; }));
     EXPECT_TRUE(Access::pause(*control));
     const std::string trace = control->step_Trace();
@@ -290,12 +277,12 @@ TEST_F(StopTest, FailedGasCloseIsLogged) {
 TEST_F(StopTest, TheStopsRepeatOnTheLoopLeavesAPressMadeAfterTheHook) {
     control->regHooks_StopRun();
     settings([](Settings& s) { s.manual_feed_speed = 50; });
-    const auto release = holdLoop();
+    LoopGate gate(*control);
     tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_STOP_RUN);
     ASSERT_TRUE(control->phybtn_FeedWire(true));
     change<bool>(laserweld::WELD_REDLIGHT_STATUS, [](bool& on) { on = true; });
     ASSERT_TRUE(control->phybtn_RedLight());
-    release->set_value();
+    gate.release();
     drainLoop();
     EXPECT_TRUE(log.count("quick laser off, wait_robot_idle=0") == 2);
     for (const char* held : {"DO_MFEED", "DO_RED"}) {

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "flow_fixture.h"
+#include "loop_gate.h"
 
 using namespace flowtest;
 using namespace std::chrono_literals;
@@ -88,17 +89,12 @@ TEST_F(SafetyFaultTest, AStopKeepsTheCellActiveUntilItsDelayedGasCloseHasRun) {
 TEST_F(SafetyFaultTest, WeldingSwitchedOffUnderARunningStepLeavesNothingOn) {
     ASSERT_EQ(control->laserOn_StartWithInPlaceWait(400), 0);
     ASSERT_TRUE(waitForWrite("DO_EN", 1.0));
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    std::atomic<bool> entered{false};
-    control->queueInLoop([&, gate] {
+    LoopGate gate(*control, [this](const std::function<void()>& hold) {
         // A step holds the machine it writes to while it runs.
         const auto welder = control->welder();
-        entered = true;
-        gate.wait();
+        hold();
         welder->setLaserEnable(true);
     });
-    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
     std::atomic<bool> switchedOff{false};
     std::thread off([&] {
         control->updateMainEnable(false);
@@ -106,7 +102,7 @@ TEST_F(SafetyFaultTest, WeldingSwitchedOffUnderARunningStepLeavesNothingOn) {
     });
     // The switch-off waits for the step now; before, it went ahead of it.
     waitUntil([&] { return switchedOff.load(); }, 300ms);
-    release.set_value();
+    gate.release();
     off.join();
     drainLoop();
     EXPECT_EQ(lastValue("DO_EN"), 0.0);
@@ -599,19 +595,14 @@ TEST_P(HookRaceTest, NothingStaysOnThatAStepRunningAtTheStopWrote) {
     // A spot weld: no weld state, so the pause queues no zeroing of its own on the loop.
     ASSERT_EQ(control->laserOn_StartWithInPlaceWait(400), 0);
     ASSERT_TRUE(waitForWrite("DO_EN", 1.0));
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    std::atomic<bool> entered{false};
-    control->queueInLoop([&, gate] {
-        entered = true;
-        gate.wait();
+    LoopGate gate(*control, [this](const std::function<void()>& hold) {
+        hold();
         // A step that passed its guards just before the hook writes after the hook's zeros.
         control->setLaserPower(900.0);
         control->wireFeed_SetSpeed(34);
     });
-    ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
     tarnel_api::hooks::sim::fire(GetParam().event);
-    release.set_value();
+    gate.release();
     drainLoop();
     // The pause's laser close writes the power zero from its worker once the robot stands.
     EXPECT_TRUE(waitUntil([] { return lastValue("AO_P") == 0.0; }));
