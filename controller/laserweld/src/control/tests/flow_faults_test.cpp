@@ -313,7 +313,8 @@ TEST_F(FlowFaultTest, ManualGasDuringAStopsWaitLeavesTheLaserCloseToTheStop) {
     control->forceLaserStopWaitIdle();
     ASSERT_TRUE(control->phybtn_StartGas());
     tarnel_api::plugin_motion::sim::setRobotIdle(true);
-    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_EN", 0.0, stopped).has_value(); }));
+    // The close writes the enable, then the power.
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("AO_P", 0.0, stopped).has_value(); }));
     EXPECT_EQ(lastValue("DO_EN"), 0.0);
     EXPECT_EQ(lastValue("AO_P"), 0.0);
 }
