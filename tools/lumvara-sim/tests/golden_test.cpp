@@ -7,7 +7,8 @@
 // values; of the analog outputs only the values they settle on (held 100 ms or more, or to the
 // end), which a run must write in the kept order among whatever ramp steps and speed samples
 // it writes besides. Events kept far apart keep their order; each comes within a wide margin
-// of its kept time.
+// of its kept time. A write of the value its output already has changes nothing: it must come,
+// but in no order against the rest (a stop repeated on a busy loop writes its zeros late).
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,19 @@ std::vector<std::string> unkeptPlateaus(const std::vector<const Entry*>& actual,
     return missing;
 }
 
+// The kept writes that leave their output as it was.
+std::vector<bool> repeatedWrites(const std::vector<Entry>& kept) {
+    std::map<std::string, std::string> now;
+    std::vector<bool> repeated;
+    for (const Entry& entry : kept) {
+        const bool io = entry.detail.rfind("io ", 0) == 0;
+        std::string& last = now[entry.stream];
+        repeated.push_back(io && last == entry.detail);
+        last = entry.detail;
+    }
+    return repeated;
+}
+
 TEST_P(GoldenTimeline, MatchesTheKeptTimeline) {
     const std::string name = GetParam();
     const std::string golden = std::string(LUMVARA_EXAMPLES) + "/" + name + ".timeline";
@@ -256,9 +270,10 @@ TEST_P(GoldenTimeline, MatchesTheKeptTimeline) {
                 << keptEntries[i]->ms << " ms";
         }
     }
+    const std::vector<bool> repeated = repeatedWrites(kept);
     for (size_t i = 0; i + 1 < kept.size(); ++i) {
         for (size_t j = i + 1; j < kept.size() && kept[j].ms >= 0; ++j) {
-            if (kept[j].ms - kept[i].ms > ORDERED_GAP_MS) {
+            if (kept[j].ms - kept[i].ms > ORDERED_GAP_MS && !repeated[i] && !repeated[j]) {
                 EXPECT_LE(actualTime[&kept[i]], actualTime[&kept[j]])
                     << name << ": " << kept[i].detail << " came after " << kept[j].detail;
             }
