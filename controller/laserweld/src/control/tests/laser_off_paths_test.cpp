@@ -160,8 +160,10 @@ TEST_F(OffPathTest, ARefusedSwitchOffIsTriedAgainUntilItTakes) {
         ASSERT_TRUE(waitForReport(c.id));
         EXPECT_EQ(reportsOf(c.id).front().key, c.key);
         EXPECT_EQ(reportsOf(c.id).front().arg, c.arg);
-        // The program is stopped while the output cannot be switched off.
+        // The program is stopped while the output cannot be switched off. The error stop's
+        // own switch-off, on the loop, must be refused too, or it is the one that takes.
         EXPECT_TRUE(waitForReport(1000001));
+        drainLoop();
         const size_t tries = accessCount(c.signal);
         EXPECT_TRUE(waitUntil([&] { return accessCount(c.signal) >= tries + 3; }));
         EXPECT_TRUE(waitUntil([&] { return stillOn() == c.signal; })) << "on: " << stillOn();
