@@ -322,6 +322,7 @@ void LaserWeldControl::Reset() {
     m_motionWakeReady = true;
     m_wireStickChecking = false;
     m_wireEndRunning = false;
+    m_wireStepDue = 0;
     {
         std::lock_guard<std::mutex> lock(m_offTimingMutex);
         m_offTriggerArmed = false;

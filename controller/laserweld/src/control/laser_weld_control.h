@@ -911,6 +911,10 @@ class LaserWeldControl {
     // Its steps are armed one from the other, so a loaded loop runs them past their plan: the
     // task waiting for the weld's end goes on only once this is clear.
     std::atomic<bool> m_wireEndRunning{false};
+    // A weld end's wire step is armed and has not run: its output generation + 1, else 0. The
+    // task's wake waits for it whatever the two timers' order (a loop held between arming the
+    // wake and the step would let the wake come first).
+    std::atomic<uint32_t> m_wireStepDue{0};
 
     // Helpers of laser_weld_control_wire. The gas and wire checks share their steps through a
     // SigCheckDef, the timed feed and retract through a TimedWireDef; the steps of the

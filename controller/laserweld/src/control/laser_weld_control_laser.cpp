@@ -532,6 +532,7 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
     }
     m_wireStickChecking = false;
     m_wireEndRunning = false;
+    m_wireStepDue = 0;
     step_Update(LASER_OVER);
     return true;
 }

@@ -1127,6 +1127,7 @@ void LaserWeldControl::laserOff_DelayStop(const std::string& LaserDataID) {
     }
     if (endWire && wireModeOne) {
         LW_LOG(INFO) << " wire_feed_time_end = " << recipe.wire_feed_time_end;
+        m_wireStepDue = gen + 1;
         RunAfter([this, recipe, id = LaserDataID, gen] { laserOff_WireStep(recipe, id, gen); },
                  static_cast<double>(recipe.wire_feed_time_end));
     }
@@ -1180,6 +1181,8 @@ void LaserWeldControl::laserOff_LaserStep(bool feeder_enable, const laserweld::L
 
 void LaserWeldControl::laserOff_WireStep(const laserweld::LsParam& recipe,
                                          const std::string& laserDataID, uint32_t gen) {
+    uint32_t due = gen + 1;
+    m_wireStepDue.compare_exchange_strong(due, 0);
     if (m_welding_motion_pause) {
         LW_LOG(INFO) << "laserOff_DelayStop wire_delay skip, motion paused";
         return;

@@ -716,7 +716,8 @@ void LaserWeldControl::motionWake_WaitStep(const int& step_ms) {
         step_Update(LASER_OVER);
         return;
     }
-    if (m_motionWakeReady && !m_wireStickChecking && !m_inOffDelay && !m_wireEndRunning) {
+    if (m_motionWakeReady && !m_wireStickChecking && !m_inOffDelay && !m_wireEndRunning &&
+        m_wireStepDue == 0) {
         step_Update(LASER_OVER);
         LW_LOG(INFO) << "AlarmTLTask...";
         motionWake_Wake();

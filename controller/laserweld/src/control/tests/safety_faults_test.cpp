@@ -255,6 +255,54 @@ TEST_F(SafetyFaultTest, ADelayedArcEndStartWritesNothingInTheTriggersAdvanceClos
     }
 }
 
+// The weld end arms the task's wake and the gas close, then its wire step, due before both. A
+// loop held before it arms the wire step (a thread preempted under load) lets the other two
+// fall due first: the wake still waits for the wire step and its retract, so the program never
+// goes on with the wire moving.
+TEST_F(SafetyFaultTest, TheTaskWakeWaitsForAWireStepArmedLate) {
+    recipe([](laserweld::LsParam& p) {
+        p.laser_off_mode = 1;
+        p.delay_time_end = 0;
+        p.wire_feed_enable_start = true;
+        p.wire_mode_start = 0;
+        p.wire_feed_enable_end = true;
+        p.wire_mode_end = 1;
+        p.wire_feed_time_end = 20;
+        p.wire_retraction_end = true;
+        p.wire_retract_end = 30;
+        p.wire_retract_time_end = 20;
+        p.wire_stick_enable_end = false;
+    });
+    settings([](laserweld::LaserWeldSettingConfig& s) { s.delay_off_time = 10; });
+    weldUntilWelding();
+    const size_t woken = task::count(task::Op::AlarmTLTask);
+    const Clock::time_point start = Clock::now();
+    {
+        // Logged just before the wire step is armed; held past the wake's time, as nothing
+        // logs the awaited text.
+        LogGate gate(" wire_feed_time_end = ", "no such line", Ms(300));
+        control->weldState_Exit();
+        ASSERT_EQ(control->laserOff_Start(), 0);
+        ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, woken + 1, 5s));
+        EXPECT_TRUE(gate.held());
+    }
+    Clock::time_point wake;
+    for (const task::Call& call : task::calls()) {
+        if (call.op == task::Op::AlarmTLTask) {
+            wake = call.time;
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_RETRACT", 0.0, start).has_value(); }));
+    EXPECT_LE(firstWrite("DO_FEED", 0.0, start)->time, wake);
+    ASSERT_TRUE(firstWrite("DO_RETRACT", 1.0, start).has_value());
+    for (const char* output : {"AO_W", "DO_RETRACT", "DO_FEED"}) {
+        for (const Out& w : writes(output)) {
+            EXPECT_FALSE(w.time > wake && w.value != 0.0) << output << " = " << w.value;
+        }
+        EXPECT_EQ(lastValue(output), 0.0) << output;
+    }
+}
+
 TEST_F(SafetyFaultTest, AnErrorStopDuringTheRestartLeavesTheWeldOff) {
     control->regHooks_Pause();
     control->regHooks_ReStart();
