@@ -170,7 +170,10 @@ TEST_F(OffPathTest, ARefusedSwitchOffIsTriedAgainUntilItTakes) {
         board::clearFaults();
         EXPECT_TRUE(allOff()) << "still on: " << stillOn();
         EXPECT_TRUE(waitUntil([&] { return !control->offOutput_Pending(); }));
-        EXPECT_TRUE(log.contains("done on a later try"));
+        // Logged by the retry once it has cleared the pending mark.
+        EXPECT_TRUE(waitUntil([&] { return log.contains("done on a later try"); }));
+        // A stop's delayed closes end before the next case switches everything on again.
+        ASSERT_TRUE(waitUntil([&] { return !control->cell_IsActive(); }));
     }
 }
 
