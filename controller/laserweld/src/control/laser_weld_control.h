@@ -727,7 +727,8 @@ class LaserWeldControl {
     std::list<Worker> m_workers;              // under m_workerMutex
     bool m_workerShutdown = false;            // under m_workerMutex
     std::function<void()> m_workerStartSeam;  // tests: runs first in every worker thread
-    // Workers started and not yet done: each may still write an output.
+    // Workers started and not yet done, each of which may still write an output, and stops
+    // about to start theirs.
     std::atomic<int> m_workersRunning{0};
 
     // ---- restart (laser_flow) ----

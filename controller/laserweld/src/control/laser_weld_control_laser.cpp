@@ -506,9 +506,11 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
     const uint32_t gen = outputGen_Current();
     const uint32_t gasGen = outputGen_CurrentGas();
     const auto stopAt = std::chrono::steady_clock::now();
-    if (wait_robot_idle) {
-        workerThread_Start([this, gen, stopAt] { forceStop_CloseLaserWhenIdle(gen, stopAt); });
-    } else {
+    // The delayed closes start once this stop's own writes and step are done, so that a stop
+    // held up on its way (a loaded machine) is never overtaken by them; the count keeps the
+    // cell active until they run.
+    ++m_workersRunning;
+    if (!wait_robot_idle) {
         offOutput_Write(OffOutput::LaserEnable);
         offOutput_Write(OffOutput::Power);
     }
@@ -520,7 +522,6 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
                                        : 0u;
     const uint32_t redLight = repeat ? 1u << static_cast<unsigned>(OffOutput::RedLight) : 0u;
     offOutput_WriteUnlessHeld(OffOutput::WireSpeed, manualWire);
-    workerThread_Start([this, gasGen, stopAt] { forceStop_CloseGasLater(gasGen, stopAt); });
     offOutput_Write(OffOutput::WireFeed);
     offOutput_Write(OffOutput::RetractDirection);
     offOutput_WriteUnlessHeld(OffOutput::ManualFeed, manualWire);
@@ -534,6 +535,11 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
     m_wireEndRunning = false;
     m_wireStepDue = 0;
     step_Update(LASER_OVER);
+    if (wait_robot_idle) {
+        workerThread_Start([this, gen, stopAt] { forceStop_CloseLaserWhenIdle(gen, stopAt); });
+    }
+    workerThread_Start([this, gasGen, stopAt] { forceStop_CloseGasLater(gasGen, stopAt); });
+    --m_workersRunning;
     return true;
 }
 

@@ -303,6 +303,39 @@ TEST_F(SafetyFaultTest, TheTaskWakeWaitsForAWireStepArmedLate) {
     }
 }
 
+// A stop held up on its way (a thread preempted on a loaded machine) is not overtaken by its
+// own delayed gas close: the close starts once the stop's writes and step are done.
+TEST_F(SafetyFaultTest, AStopHeldUpOnItsWayIsNotOvertakenByItsGasClose) {
+    weldUntilWelding();
+    const Clock::time_point stop = Clock::now();
+    {
+        // Logged by the stop's wire-feed switch-off, midway through its writes; held past the
+        // gas close's time, as nothing logs the awaited text.
+        LogGate gate("SetWireFeedEnable  benable= 0", "no such line", Ms(300));
+        control->forceLaserStopNow();
+        EXPECT_TRUE(gate.held());
+    }
+    ASSERT_TRUE(waitUntil([&] { return firstWrite("DO_GAS", 0.0, stop).has_value(); }));
+    const Clock::time_point gasOff = firstWrite("DO_GAS", 0.0, stop)->time;
+    for (const Out& w : writes()) {
+        if (w.time >= stop && w.name != "DO_GAS") {
+            EXPECT_LE(w.time, gasOff) << w.name;
+        }
+    }
+    // The stop's own step comes before the close.
+    const auto lines = log.lines();
+    const auto after = [&](size_t from, const std::string& text) {
+        while (from < lines.size() && lines[from].second.find(text) == std::string::npos) {
+            ++from;
+        }
+        return from;
+    };
+    const size_t over = after(after(0, "quick laser off"), "STEP_UPDATE = LASER_OVER");
+    ASSERT_LT(over, lines.size());
+    EXPECT_LT(after(over, "CLOSE GAS!!!"), lines.size());
+    EXPECT_EQ(after(0, "CLOSE GAS!!!"), after(over, "CLOSE GAS!!!"));
+}
+
 TEST_F(SafetyFaultTest, AnErrorStopDuringTheRestartLeavesTheWeldOff) {
     control->regHooks_Pause();
     control->regHooks_ReStart();
