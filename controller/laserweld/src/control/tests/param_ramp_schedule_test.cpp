@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,13 +16,6 @@ namespace {
 
 constexpr int kRampMs = 400;
 constexpr int kBlockMs = 600;  // longer than any of the ramps below
-// Under ThreadSanitizer the catch-up of a hundred overdue ticks is bound by the CPU (each write
-// costs many times more), so on a loaded machine its length says nothing about the schedule.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kCatchUpIsTimed = false;
-#else
-constexpr bool kCatchUpIsTimed = true;
-#endif
 
 // One output of a ramp: how many writes it makes and when its last one is due.
 struct Channel {
@@ -61,6 +55,16 @@ class RampScheduleTest : public ParamTest {
         return ended;
     }
 };
+
+// The shortest time between two successive writes that both came at or after `from`.
+double shortestStepAfter(const std::vector<Out>& out, Clock::time_point from) {
+    double shortest = std::numeric_limits<double>::infinity();
+    for (size_t k = 1; k < out.size(); ++k) {
+        if (out[k - 1].time >= from)
+            shortest = std::min(shortest, msBetween(out[k - 1].time, out[k].time));
+    }
+    return shortest;
+}
 
 bool stepIs(LaserWeldControl& c, uint16_t step) {
     return Access::step(c) == step;
@@ -113,16 +117,16 @@ TEST_F(RampScheduleTest, ASlowStepDoesNotDelayTheTicksDueAfterIt) {
             for (size_t k = 1; k < out.size(); ++k) {
                 EXPECT_GE(out[k].time, out[k - 1].time) << c.name << " " << ch.signal;
             }
-            // Never before its planned time, and soon after the slow step: the ticks that fell
-            // due meanwhile run at once, well within the near-whole ramp time that they would
-            // take one period after another.
+            // Never before its planned time, and not from the slow step's end on one period
+            // after another: a tick armed from the one before is at least a period after it,
+            // while ticks that fell due meanwhile run at once. The shortest step of the
+            // catch-up tells the two apart whatever the machine's load adds to each step.
             EXPECT_GE(msBetween(start, out.back().time), ch.end_ms - 1.0)
                 << c.name << " " << ch.signal;
             EXPECT_GE(out.back().time, unblocked) << c.name << " " << ch.signal;
-            if (kCatchUpIsTimed) {
-                EXPECT_LT(msBetween(unblocked, out.back().time), kRampMs * 3.0 / 4.0)
-                    << c.name << " " << ch.signal;
-            }
+            const double period_ms = double(kRampMs) / double(ch.writes - 1);
+            EXPECT_LT(shortestStepAfter(out, unblocked), period_ms * 0.9)
+                << c.name << " " << ch.signal;
         }
     }
 }
