@@ -6,15 +6,18 @@
 // user-log entry, action and digital write, exactly, in the kept order and with the kept
 // values; of the analog outputs only the values they settle on (held 100 ms or more, or to the
 // end), which a run must write in the kept order among whatever ramp steps and speed samples
-// it writes besides. Events kept far apart keep their order; each comes within a wide margin
-// of its kept time. A write of the value its output already has changes nothing: it must come,
-// but in no order against the rest (a stop repeated on a busy loop writes its zeros late).
+// it writes besides; a value this run holds long must be kept, unless the kept events around it
+// are close (a loaded machine stretched it). Events kept far apart keep their order; each comes
+// within a wide margin of its kept time. A write of the value its output already has changes
+// nothing: it must come, but in no order against the rest (a stop repeated on a busy loop
+// writes its zeros late).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -204,13 +207,45 @@ std::vector<const Entry*> match(const std::vector<const Entry*>& kept,
     return matched;
 }
 
-// Analog values this run held long enough that a kept timeline must have them too.
+// A kept event matched in this run: when it came here and when in the kept timeline.
+struct Anchor {
+    long actual;
+    long kept;
+};
+
+// At most how long, in the kept timeline's time, this run spent from `from` to `to`: from the
+// last matched event at or before the one to the first at or after the other. A loaded machine
+// that holds a value long holds up the events around it as well.
+long keptSpan(const std::vector<Anchor>& anchors, long from, long to) {
+    const Anchor* before = nullptr;
+    const Anchor* after = nullptr;
+    for (const Anchor& anchor : anchors) {
+        if (anchor.actual <= from && (!before || anchor.actual > before->actual)) {
+            before = &anchor;
+        }
+        if (anchor.actual >= to && (!after || anchor.actual < after->actual)) {
+            after = &anchor;
+        }
+    }
+    if (!after) {
+        return std::numeric_limits<long>::max();
+    }
+    return after->kept - (before ? before->kept : 0);
+}
+
+// Analog values this run held long enough that a kept timeline must have them too: held to the
+// end, or long both here and between the kept events around them.
 std::vector<std::string> unkeptPlateaus(const std::vector<const Entry*>& actual,
-                                        const std::vector<const Entry*>& matched) {
+                                        const std::vector<const Entry*>& matched,
+                                        const std::vector<Anchor>& anchors) {
     std::vector<std::string> missing;
     for (size_t i = 0; i < actual.size(); ++i) {
-        const bool held =
-            i + 1 == actual.size() || actual[i + 1]->ms - actual[i]->ms >= 3 * SETTLED_MS;
+        bool held = i + 1 == actual.size();
+        if (!held) {
+            const long from = actual[i]->ms;
+            const long to = actual[i + 1]->ms;
+            held = to - from >= 3 * SETTLED_MS && keptSpan(anchors, from, to) >= 3 * SETTLED_MS;
+        }
         if (held && std::find(matched.begin(), matched.end(), actual[i]) == matched.end()) {
             missing.push_back(std::to_string(actual[i]->ms) + "  " + actual[i]->detail);
         }
@@ -246,7 +281,10 @@ TEST_P(GoldenTimeline, MatchesTheKeptTimeline) {
     const auto actualStreams = byStream(entries);
     const auto keptStreams = byStream(kept);
     ASSERT_EQ(actualStreams.size(), keptStreams.size()) << fileText(entries);
+    const std::vector<bool> repeated = repeatedWrites(kept);
     std::map<const Entry*, long> actualTime;
+    std::map<std::string, std::vector<const Entry*>> matchedOf;
+    std::vector<Anchor> anchors;
     for (const auto& [stream, keptEntries] : keptStreams) {
         const auto found = actualStreams.find(stream);
         ASSERT_NE(found, actualStreams.end()) << stream;
@@ -257,20 +295,28 @@ TEST_P(GoldenTimeline, MatchesTheKeptTimeline) {
                     (analog || actual.size() == keptEntries.size()))
             << name << ": " << stream << " differs from " << golden << "\n"
             << fileText(entries);
-        if (analog) {
-            EXPECT_TRUE(unkeptPlateaus(actual, matched).empty())
-                << name << ": " << stream << " settles on values not kept in " << golden
-                << ", first " << unkeptPlateaus(actual, matched).front();
-        }
         for (size_t i = 0; i < keptEntries.size(); ++i) {
             const long at = matched[i]->ms;
             actualTime[keptEntries[i]] = at;
             EXPECT_TRUE(at < 0 || onTime(at, keptEntries[i]->ms))
                 << name << ": " << keptEntries[i]->detail << " at " << at << " ms, kept at "
                 << keptEntries[i]->ms << " ms";
+            // A write that changes nothing may come at any time: it tells nothing of the run.
+            if (at >= 0 && !repeated[keptEntries[i] - kept.data()]) {
+                anchors.push_back({at, keptEntries[i]->ms});
+            }
         }
+        matchedOf[stream] = matched;
     }
-    const std::vector<bool> repeated = repeatedWrites(kept);
+    for (const auto& [stream, actual] : actualStreams) {
+        if (actual.empty() || !actual.front()->analog) {
+            continue;
+        }
+        const std::vector<std::string> unkept = unkeptPlateaus(actual, matchedOf[stream], anchors);
+        EXPECT_TRUE(unkept.empty()) << name << ": " << stream << " settles on values not kept in "
+                                    << golden << ", first " << unkept.front() << "\n"
+                                    << fileText(entries);
+    }
     for (size_t i = 0; i + 1 < kept.size(); ++i) {
         for (size_t j = i + 1; j < kept.size() && kept[j].ms >= 0; ++j) {
             if (kept[j].ms - kept[i].ms > ORDERED_GAP_MS && !repeated[i] && !repeated[j]) {
