@@ -206,17 +206,21 @@ TEST_F(EventLoopTest, TimersFireInDeadlineOrder) {
     std::vector<Armed> armed;
     std::vector<size_t> fired;
     std::promise<void> all;
-    for (size_t i = 0; i < delays.size(); ++i) {
-        const auto d = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double, std::milli>(delays[i]));
-        const auto before = Clock::now();
-        loop()->RunAfter(delays[i], [&, i] {
-            fired.push_back(i);
-            if (fired.size() == delays.size())
-                all.set_value();
-        });
-        armed.push_back({delays[i], before + d, Clock::now() + d});
-    }
+    // Armed in one step of the loop, which takes each in as it is armed: armed from another
+    // thread, one already due could run before the loop took in the next.
+    loop()->QueueInLoop([&] {
+        for (size_t i = 0; i < delays.size(); ++i) {
+            const auto d = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double, std::milli>(delays[i]));
+            const auto before = Clock::now();
+            loop()->RunAfter(delays[i], [&, i] {
+                fired.push_back(i);
+                if (fired.size() == delays.size())
+                    all.set_value();
+            });
+            armed.push_back({delays[i], before + d, Clock::now() + d});
+        }
+    });
     ASSERT_EQ(all.get_future().wait_for(kWait), std::future_status::ready);
     // A timer fired before another unless its deadline was surely later than the other's.
     for (size_t a = 0; a < fired.size(); ++a) {
@@ -233,7 +237,8 @@ TEST_F(EventLoopTest, CancelFromAnotherThreadStopsTheStepAndCallsBackOnTheLoop) 
     std::atomic<int> ran{0};
     std::atomic<int> cancels{0};
     std::promise<std::thread::id> cancelThread;
-    auto timer = loop()->RunAfter(30, [&] { ++ran; });
+    // Far off, so that it is still pending however late this thread cancels it.
+    auto timer = loop()->RunAfter(60000, [&] { ++ran; });
     timer->set_cancel_callback([&] {
         if (++cancels == 1)
             cancelThread.set_value(std::this_thread::get_id());
@@ -244,9 +249,10 @@ TEST_F(EventLoopTest, CancelFromAnotherThreadStopsTheStepAndCallsBackOnTheLoop) 
     ASSERT_EQ(f.wait_for(kWait), std::future_status::ready);
     EXPECT_EQ(f.get(), loopId);
 
-    std::promise<void> later;
-    loop()->RunAfter(60, [&] { later.set_value(); });
-    ASSERT_EQ(later.get_future().wait_for(kWait), std::future_status::ready);
+    // The step is let go: the loop owes nothing, so it can never run.
+    EXPECT_TRUE(runtime_test::waitUntil(
+        [] { return evpp::EarliestPendingDue() == Clock::time_point::max(); }));
+    drain();
     EXPECT_EQ(ran.load(), 0);
     EXPECT_EQ(cancels.load(), 1);
 }
@@ -254,10 +260,11 @@ TEST_F(EventLoopTest, CancelFromAnotherThreadStopsTheStepAndCallsBackOnTheLoop) 
 TEST_F(EventLoopTest, CancelOnTheLoopThreadCallsBackBeforeItReturns) {
     std::atomic<int> ran{0};
     std::promise<bool> calledInside;
-    auto timer = loop()->RunAfter(20, [&] { ++ran; });
-    bool cancelled = false;
-    timer->set_cancel_callback([&] { cancelled = true; });
+    // Armed and cancelled in one step of the loop: it cannot fire in between, however late.
     loop()->QueueInLoop([&] {
+        auto timer = loop()->RunAfter(20, [&] { ++ran; });
+        bool cancelled = false;
+        timer->set_cancel_callback([&] { cancelled = true; });
         timer->Cancel();
         calledInside.set_value(cancelled);
     });

@@ -1,6 +1,7 @@
 // The control core itself: lifetime, the event loop and its timer registry, the step state
 // machine, the recipe queries and Reset.
 
+#include <algorithm>
 #include <future>
 #include <vector>
 
@@ -135,27 +136,45 @@ TEST_F(ControlTest, RunAfterMsBelowOneMillisecondRunsWithoutTimer) {
 }
 
 TEST_F(ControlTest, RunAfterMsKeepsTheOrderOfItsDelays) {
+    using Clock = std::chrono::steady_clock;
     std::mutex mutex;
     std::vector<int> order;
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::chrono::steady_clock::duration> at(3);
-    for (int i : {2, 0, 1}) {
-        control->runAfterMs(
-            [&, i] {
-                std::lock_guard<std::mutex> lock(mutex);
-                order.push_back(i);
-                at[i] = std::chrono::steady_clock::now() - start;
-            },
-            10 + 20 * i);
-    }
+    const auto start = Clock::now();
+    std::vector<Clock::duration> at(3);
+    // When each was armed: its due time lies between the two ends plus its delay.
+    std::vector<Clock::time_point> armedFrom(3);
+    std::vector<Clock::time_point> armedTo(3);
+    const auto delay = [](int i) { return std::chrono::milliseconds(10 + 20 * i); };
+    // Armed in one step of the loop, which takes each in as it is armed: armed from another
+    // thread, one already due could run before the loop took in the next.
+    control->queueInLoop([&] {
+        for (int i : {2, 0, 1}) {
+            armedFrom[i] = Clock::now();
+            control->runAfterMs(
+                [&, i] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    order.push_back(i);
+                    at[i] = Clock::now() - start;
+                },
+                10 + 20 * i);
+            armedTo[i] = Clock::now();
+        }
+    });
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return order.size() == 3;
     }));
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    // Unless the loop was held up between two arms for longer than their delays differ, the
+    // shorter delay runs first.
+    const auto position = [&](int i) { return std::find(order.begin(), order.end(), i); };
     for (int i = 0; i < 3; ++i) {
-        EXPECT_GE(at[i], std::chrono::milliseconds(10 + 20 * i));
-        EXPECT_LT(at[i], std::chrono::milliseconds(10 + 20 * i) + 2s);
+        for (int j = i + 1; j < 3; ++j) {
+            if (armedTo[i] + delay(i) < armedFrom[j] + delay(j)) {
+                EXPECT_LT(position(i), position(j)) << i << " before " << j;
+            }
+        }
+        EXPECT_GE(at[i], delay(i));
+        EXPECT_LT(at[i], delay(i) + 2s);
     }
 }
 
@@ -301,8 +320,12 @@ TEST_F(ControlTest, TraceAppendsElapsedTimesRestartsAndClears) {
 }
 
 TEST_F(ControlTest, ElapsedTextSwitchesFromMicrosecondsToMilliseconds) {
-    control->step_ElapsedText();
-    const std::string quick = control->step_ElapsedText();
+    // Two calls in a row are microseconds apart, unless this thread was held up between them.
+    std::string quick;
+    for (int i = 0; i < 100 && !(isElapsedText(quick, "us") && quick.size() <= 5); ++i) {
+        control->step_ElapsedText();
+        quick = control->step_ElapsedText();
+    }
     EXPECT_TRUE(isElapsedText(quick, "us") && quick.size() <= 5) << quick;
     control->step_ElapsedText();
     std::this_thread::sleep_for(3ms);  // the text measures elapsed time itself
