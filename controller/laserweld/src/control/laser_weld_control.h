@@ -203,6 +203,8 @@ class LaserWeldControl {
     }
     uint32_t outputGen_Current() const { return m_outputGen.load(); }
     uint32_t outputGen_CurrentGas() const { return m_gasGen.load(); }
+    // The gas generation the last chain took.
+    uint32_t outputGen_ChainGas() const { return m_chainGasGen.load(); }
     // A manual gas run took the gas after the last chain switched it on.
     bool outputGen_GasTakenSinceChain() const { return m_gasGen.load() != m_chainGasGen.load(); }
     // Runs `write` (a switch-off from another thread) unless a newer generation of `counter`
@@ -812,6 +814,9 @@ class LaserWeldControl {
     // generation of their stop or manual gas run and leave alone what a later one switched on.
     void phybtn_CloseGas(uint32_t gen);
     void errorStop_Run();
+    // The quick laser off; its delayed gas close closes the gas of generation `gas_gen` only,
+    // so gas that the operator opened after the stop began keeps its period.
+    bool forceStop_Run(bool wait_robot_idle, bool repeat, uint32_t gas_gen);
     // Both are due at times counted from `stop_at`, the stop's own moment, not from when their
     // thread gets to run.
     void forceStop_CloseGasLater(uint32_t gas_gen, std::chrono::steady_clock::time_point stop_at);

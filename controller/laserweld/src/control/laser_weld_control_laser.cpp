@@ -475,11 +475,13 @@ void LaserWeldControl::errorStop_Run() {
     }
     inplaceLaser_NotifyPaused();
     step_Update(LASER_ERROR);
+    // Taken before the program pauses: from then on the operator may open the gas by hand.
+    const uint32_t gasGen = outputGen_CurrentGas();
     // Counted before the flag is set: a restart hook that clears the flag meanwhile sees one.
     ++m_errorStops;
     m_welding_motion_pause = true;
     taskApi().PauseRunAndWaitIdle(2000);
-    forceLaserStopImpl(false);
+    forceStop_Run(false, false, gasGen);
     // The chain a restart may wait for ends here; its steps stand down without a word.
     restartHook_ReleaseWaits("error_stop");
 }
@@ -496,6 +498,13 @@ bool LaserWeldControl::ForceResetLaserOff() {
 }
 
 bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
+    // The hook's stop run again closes only gas that a chain opened: gas that the operator
+    // opened since the hook is the operator's.
+    return forceStop_Run(wait_robot_idle, repeat,
+                         repeat ? outputGen_ChainGas() : outputGen_CurrentGas());
+}
+
+bool LaserWeldControl::forceStop_Run(bool wait_robot_idle, bool repeat, uint32_t gas_gen) {
     LW_LOG(WARN) << "quick laser off, wait_robot_idle=" << (wait_robot_idle ? 1 : 0);
     m_before_finish = true;
     {
@@ -504,7 +513,6 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
         std::lock_guard<std::mutex> barrier(m_paramMatchMutex);
     }
     const uint32_t gen = outputGen_Current();
-    const uint32_t gasGen = outputGen_CurrentGas();
     const auto stopAt = std::chrono::steady_clock::now();
     // The delayed closes start once this stop's own writes and step are done, so that a stop
     // held up on its way (a loaded machine) is never overtaken by them; the count keeps the
@@ -538,7 +546,7 @@ bool LaserWeldControl::forceLaserStopImpl(bool wait_robot_idle, bool repeat) {
     if (wait_robot_idle) {
         workerThread_Start([this, gen, stopAt] { forceStop_CloseLaserWhenIdle(gen, stopAt); });
     }
-    workerThread_Start([this, gasGen, stopAt] { forceStop_CloseGasLater(gasGen, stopAt); });
+    workerThread_Start([this, gas_gen, stopAt] { forceStop_CloseGasLater(gas_gen, stopAt); });
     --m_workersRunning;
     return true;
 }

@@ -91,6 +91,8 @@ class LaserWeldControlTestAccess {
     static void onWorkerStart(LaserWeldControl& c, std::function<void()> f) {
         c.m_workerStartSeam = std::move(f);
     }
+    // Delayed closes and switch-off retries still running on their threads.
+    static int workersRunning(const LaserWeldControl& c) { return c.m_workersRunning.load(); }
 };
 
 using Access = LaserWeldControlTestAccess;

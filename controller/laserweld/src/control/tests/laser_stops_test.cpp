@@ -1,5 +1,6 @@
 // The error stop, the output reset and the quick laser off with its delayed closes.
 
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -294,3 +295,64 @@ TEST_F(StopTest, TheStopsRepeatOnTheLoopLeavesAPressMadeAfterTheHook) {
     EXPECT_EQ(writesTo("DO_MFEED").back().value, 0.0);
     EXPECT_EQ(writesTo("AO_W").back().value, 0.0);
 }
+
+// The operator opens the gas by hand right after a stop, before the stop's delayed gas close
+// is armed: the close leaves the operator's gas on for its full period.
+struct GasAfterStopRow {
+    const char* name;
+    std::function<void(LaserWeldControl&, const std::function<void()>& press)> stop;
+};
+
+void PrintTo(const GasAfterStopRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class GasAfterStopTest : public StopTest, public ::testing::WithParamInterface<GasAfterStopRow> {};
+
+TEST_P(GasAfterStopTest, TheStopsGasCloseLeavesTheOperatorsGas) {
+    settings([](Settings& s) { s.manual_gas_time = 60000; });
+    bool opened = false;
+    GetParam().stop(*control, [&] { opened = control->phybtn_StartGas(); });
+    ASSERT_TRUE(opened);
+    // The loop has run the stop; its delayed closes have all been due and run.
+    drainLoop();
+    ASSERT_TRUE(waitUntil([&] { return Access::workersRunning(*control) == 0; }));
+    EXPECT_TRUE(log.contains("CLOSE GAS skipped"));
+    EXPECT_FALSE(firstWrite("DO_GAS", 0.0).has_value());
+    EXPECT_EQ(writesTo("DO_GAS").back().value, 1.0);
+    EXPECT_TRUE(Access::manualGas(*control));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, GasAfterStopTest,
+    ::testing::Values(
+        // Pressed after the hook, before the loop runs the stop again.
+        GasAfterStopRow{"ProgramStop",
+                        [](LaserWeldControl& control, const std::function<void()>& press) {
+                            control.regHooks_StopRun();
+                            LoopGate gate(control);
+                            tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_STOP_RUN);
+                            press();
+                        }},
+        GasAfterStopRow{"ProgramPause",
+                        [](LaserWeldControl& control, const std::function<void()>& press) {
+                            control.regHooks_Pause();
+                            LoopGate gate(control);
+                            tarnel_api::hooks::sim::fire(tarnel_api::hooks::HOOK_PAUSE_RUN);
+                            press();
+                        }},
+        // Pressed once the error stop has paused the program, before it switches off.
+        GasAfterStopRow{"ErrorStop",
+                        [](LaserWeldControl& control, const std::function<void()>& press) {
+                            task::sim::setListener([press](const task::sim::Call& call) {
+                                if (call.op == task::sim::Op::PauseRunAndWaitIdle) {
+                                    press();
+                                }
+                            });
+                            control.StopWithError();
+                            ASSERT_TRUE(
+                                waitUntil([&] { return Access::step(control) == LASER_OVER; }));
+                        }}),
+    [](const ::testing::TestParamInfo<GasAfterStopRow>& info) {
+        return std::string(info.param.name);
+    });
