@@ -121,7 +121,13 @@ Json::Value setWeldRedLight(const Json::Value& request) {
     LOG(INFO) << "LaserWeldDataModule weld_redlight_status is " << text(on);
     const bool before = status->get();
     status->set(on);
-    // A status that the file did not take is not applied either.
+    if (!on) {
+        // A switch-off always switches; the answer says when its status was not saved.
+        const bool saved = data::saveSwitchOff(*status);
+        Iface_phybtn_RedLight();
+        return answer(saved ? RET_OK : RET_REFUSED);
+    }
+    // A switch-on that the file did not take is not applied either.
     if (!data::saveOrRestore(*status, before))
         return answer(RET_REFUSED);
     // The output follows the stored status; failing to set it does not change the answer.

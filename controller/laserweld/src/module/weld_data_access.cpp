@@ -28,6 +28,14 @@ bool fireAndSave(kemra::DataObject& object) {
     return savedSinceReset();
 }
 
+bool saveSwitchOff(kemra::DataObject& object) {
+    if (fireAndSave(object))
+        return true;
+    LOG(ERROR) << "LaserWeldDataModule " << object.name()
+               << " not saved, switched off all the same";
+    return false;
+}
+
 void storeSettingsKeepingMainSwitch(kemra::TDataObject<LaserWeldSettingConfig>& object,
                                     const LaserWeldSettingConfig& settings) {
     const bool asked = settings.laser_main_enable;

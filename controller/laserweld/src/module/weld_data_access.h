@@ -59,6 +59,11 @@ bool saveOrRestore(kemra::TDataObject<T>& object, const T& previous) {
     return false;
 }
 
+// Fires the change event of a status switched off: the value stays off whatever the file
+// takes, as the output follows it off and the status must say what the output is. True when
+// the file took it.
+bool saveSwitchOff(kemra::DataObject& object);
+
 // An on/off payload: absent or null is off, a boolean is itself, a number is on unless 0.
 // False (flag untouched) for any other kind of value.
 bool readFlag(const kemra::JsonRef& in, bool* on);

@@ -259,6 +259,12 @@ int handleSetRedLight(const Json::Value& input) {
         return SDK_NO_OBJECT;
     const bool before = status->get();
     status->set(on);
+    if (!on) {
+        // A switch-off always switches; the answer says when its status was not saved.
+        const bool saved = data::saveSwitchOff(*status);
+        Iface_phybtn_RedLight();
+        return saved ? SDK_OK : SDK_NO_OBJECT;
+    }
     if (!data::saveOrRestore(*status, before))
         return SDK_NO_OBJECT;
     Iface_phybtn_RedLight();

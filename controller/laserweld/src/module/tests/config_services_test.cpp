@@ -3,8 +3,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include "json_text.h"
 #include "kc/json_file.h"
@@ -506,26 +504,6 @@ TEST_F(ConfigServicesTest, PayloadsAtTheEdgesOfTheRangesAreStored) {
 }
 
 // ---- saves that fail ----
-
-// The object's file made unwritable: replaced by a folder, or the whole data folder by a file.
-enum class Break { FileIsFolder, FolderIsFile };
-
-void breakFile(Break how, const std::string& path) {
-    namespace fs = std::filesystem;
-    if (how == Break::FileIsFolder) {
-        fs::remove(path);
-        fs::create_directories(fs::path(path) / "in_the_way");
-    } else {
-        const fs::path folder = fs::path(path).parent_path();
-        fs::remove_all(folder);
-        std::ofstream(folder.string()) << "in the way";
-    }
-}
-
-void mendFile(Break how, const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::remove_all(how == Break::FileIsFolder ? fs::path(path) : fs::path(path).parent_path());
-}
 
 TEST_F(ConfigServicesTest, AWriteThatDoesNotReachTheFileFailsAndKeepsTheValue) {
     struct Case {

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "control/laser_weld_control.h"
 #include "json_text.h"
@@ -169,6 +171,70 @@ TEST_F(OperationServicesTest, RedLightFollowsTheStoredStatus) {
     EXPECT_TRUE(log.contains("LaserWeldDataModule weld_redlight_status is true"));
     EXPECT_EQ(returnOf("set_weld_red_light", false), 0);
     EXPECT_EQ(output(RED_LIGHT_PORT), 0.0);
+}
+
+// A switch-off switches its output off even when its status cannot be saved, and then
+// answers the failed save; the status in memory says what the output is.
+TEST_F(OperationServicesTest, SwitchOffsSwitchWhenTheirStatusCannotBeSaved) {
+    using Press = std::function<Json::Value(bool on)>;
+    const auto sdk = [](const char* name) -> Press {
+        return [name](bool on) {
+            Json::Value input(Json::objectValue);
+            input["enable"] = on;
+            return Json::Value(command(name, input).result.code());
+        };
+    };
+    const auto pendant = [](const char* name) -> Press {
+        return [name](bool on) { return returnOf(name, on); };
+    };
+    struct Row {
+        const char* name;
+        Press press;
+        const char* object;  // whose file the switch-off writes, or would
+        std::vector<const char*> ports;
+        Json::Value failedSave;
+    };
+    const Row rows[] = {
+        {"set_weld_red_light",
+         pendant("set_weld_red_light"),
+         WELD_REDLIGHT_STATUS,
+         {RED_LIGHT_PORT},
+         -1},
+        {"sdk set_red_light", sdk("set_red_light"), WELD_REDLIGHT_STATUS, {RED_LIGHT_PORT}, -102},
+        {"set_weld_feed_wire", pendant("set_weld_feed_wire"), WELD_SETTING_CONFIG, {FEED_PORT}, 0},
+        {"set_weld_retract_wire",
+         pendant("set_weld_retract_wire"),
+         WELD_SETTING_CONFIG,
+         {RETRACT_PORT},
+         0},
+        {"sdk set_feed_wire", sdk("set_feed_wire"), WELD_SETTING_CONFIG, {FEED_PORT}, 0},
+        {"sdk set_retract_wire", sdk("set_retract_wire"), WELD_SETTING_CONFIG, {RETRACT_PORT}, 0},
+        {"set_weld_enable",
+         [](bool on) {
+             if (!on)
+                 return returnOf("set_weld_enable", "FALSE");
+             EXPECT_EQ(returnOf("set_weld_red_light", true), 0);
+             return returnOf("set_weld_feed_wire", true);
+         },
+         WELD_SETTING_CONFIG,
+         {RED_LIGHT_PORT, FEED_PORT},
+         false},
+    };
+    for (Break how : {Break::FileIsFolder, Break::FolderIsFile}) {
+        for (const Row& row : rows) {
+            if (!welderConnected())
+                connectCell();
+            ASSERT_EQ(row.press(true), 0) << row.name;
+            for (const char* port : row.ports)
+                ASSERT_EQ(output(port), 1.0) << row.name << " " << port;
+            breakFile(how, filePath(row.object));
+            EXPECT_EQ(row.press(false), row.failedSave) << row.name;
+            for (const char* port : row.ports)
+                EXPECT_EQ(output(port), 0.0) << row.name << " " << port;
+            EXPECT_FALSE(value<bool>(WELD_REDLIGHT_STATUS)) << row.name;
+            mendFile(how, filePath(row.object));
+        }
+    }
 }
 
 TEST_F(OperationServicesTest, RedLightWithoutWelderStillStoresItsStatus) {

@@ -1,5 +1,6 @@
 #include "services_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -120,6 +121,23 @@ std::string ServicesTest::fileText(const std::string& object) {
 void ServicesTest::writeFile(const std::string& object, const std::string& text) {
     kc::writeJson(filePath(object), Json::Value());  // makes the folder
     std::ofstream(filePath(object), std::ios::binary | std::ios::trunc) << text;
+}
+
+void ServicesTest::breakFile(Break how, const std::string& path) {
+    namespace fs = std::filesystem;
+    if (how == Break::FileIsFolder) {
+        fs::remove(path);
+        fs::create_directories(fs::path(path) / "in_the_way");
+    } else {
+        const fs::path folder = fs::path(path).parent_path();
+        fs::remove_all(folder);
+        std::ofstream(folder.string()) << "in the way";
+    }
+}
+
+void ServicesTest::mendFile(Break how, const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::remove_all(how == Break::FileIsFolder ? fs::path(path) : fs::path(path).parent_path());
 }
 
 Snapshot ServicesTest::snapshot() {

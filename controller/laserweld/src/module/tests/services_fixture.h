@@ -64,6 +64,12 @@ class ServicesTest : public ::testing::Test {
     static void writeFile(const std::string& object, const std::string& text);
     static Snapshot snapshot();
 
+    // The object's file made unwritable: replaced by a folder, or the whole data folder by a
+    // file; mended by removing what is in the way.
+    enum class Break { FileIsFolder, FolderIsFile };
+    static void breakFile(Break how, const std::string& path);
+    static void mendFile(Break how, const std::string& path);
+
     template <typename T>
     static T value(const char* name) {
         return kemra::dataObject<T>(name)->get();
