@@ -116,8 +116,12 @@ Json::Value setWeldRedLight(const Json::Value& request) {
         return answer(RET_BUSY);
     }
     auto status = statusToWrite(WELD_REDLIGHT_STATUS);
-    if (!status)
+    if (!status) {
+        // Without a status the light reads as off: it can still be switched off.
+        if (!on)
+            Iface_phybtn_RedLight();
         return answer(RET_NO_OBJECT);
+    }
     LOG(INFO) << "LaserWeldDataModule weld_redlight_status is " << text(on);
     const bool before = status->get();
     status->set(on);

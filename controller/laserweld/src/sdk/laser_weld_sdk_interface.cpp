@@ -253,10 +253,14 @@ int handleSetRedLight(const Json::Value& input) {
     bool on = false;
     if (!readEnableFlag(kemra::JsonRef(input), "set_weld_red_light", &on))
         return SDK_UNREADABLE;
-    // Without its status the light would be switched from a value nobody can read back.
+    // Without its status the light would be switched on from a value nobody can read back;
+    // it reads as off, so it can still be switched off.
     auto status = kemra::dataObject<bool>(WELD_REDLIGHT_STATUS);
-    if (!status)
+    if (!status) {
+        if (!on)
+            Iface_phybtn_RedLight();
         return SDK_NO_OBJECT;
+    }
     const bool before = status->get();
     status->set(on);
     if (!on) {

@@ -276,6 +276,24 @@ TEST_F(OperationServicesTest, MissingStatusAnswersItsCodeAndSwitchesNothing) {
     EXPECT_EQ(fileText(WELD_REDLIGHT_STATUS), "<none>");
 }
 
+// Without its status the light reads as off: releasing it still switches it off.
+TEST_F(OperationServicesTest, MissingStatusStillLetsTheRedLightGoOff) {
+    connectCell();
+    const std::function<Json::Value(bool)> presses[] = {
+        [](bool on) { return returnOf("set_weld_red_light", on); },
+        [](bool on) { return Json::Value(command("set_red_light", on).result.code()); },
+    };
+    const auto status = kemra::d(WELD_REDLIGHT_STATUS);
+    for (const auto& press : presses) {
+        ASSERT_EQ(press(true), 0);
+        ASSERT_EQ(output(RED_LIGHT_PORT), 1.0);
+        ASSERT_TRUE(kemra::data::mgr().remove(WELD_REDLIGHT_STATUS));
+        EXPECT_EQ(press(false), -102);
+        EXPECT_EQ(output(RED_LIGHT_PORT), 0.0);
+        kemra::data::mgr().add(status);
+    }
+}
+
 // A weld that starts while the IO assignment changes waits for the store: it never switches
 // on through an assignment that is replaced under it.
 TEST_F(OperationServicesTest, AWeldStartingDuringAnAssignmentChangeComesAfterTheStore) {
