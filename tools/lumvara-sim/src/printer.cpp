@@ -24,6 +24,64 @@ std::string englishText(const Event& event) {
     return tarnel_api::user_log::sim::englishText(event.id, event.key, event.arg);
 }
 
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Length of the well-formed UTF-8 sequence at `at`, or of the longest start of one that
+// cannot be completed (at least 1); `complete` says which.
+size_t utf8Sequence(const std::string& text, size_t at, bool& complete) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;  // the range of the second byte
+    if (lead < 0x80) {
+        length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    } else {
+        complete = false;
+        return 1;
+    }
+    size_t taken = 1;
+    for (; taken < length && at + taken < text.size(); ++taken) {
+        const unsigned char next = byte(taken);
+        const bool fits = taken == 1 ? next >= low && next <= high : isContinuation(next);
+        if (!fits) {
+            break;
+        }
+    }
+    complete = taken == length;
+    return taken;
+}
+
+// `text` with every byte sequence that is not well-formed UTF-8 replaced by U+FFFD.
+std::string validUtf8(const std::string& text) {
+    static const char replacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        bool complete = false;
+        const size_t length = utf8Sequence(text, at, complete);
+        if (complete) {
+            out.append(text, at, length);
+        } else {
+            out.append(replacement);
+        }
+        at += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string valueText(double value) {
@@ -36,7 +94,9 @@ std::string compactJson(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+    // Text from programs and clients may hold any bytes; the line must still be UTF-8. Every
+    // byte of 0x80 and above is inside a JSON string, so a replacement keeps the JSON whole.
+    return validUtf8(Json::writeString(builder, value));
 }
 
 std::string ioKindName(Kind kind) {

@@ -49,6 +49,7 @@ class Printer {
 
 // "1", "0.25", "3000": the shortest text that shows the value.
 std::string valueText(double value);
+// One line of JSON, valid UTF-8 whatever bytes its strings hold.
 std::string compactJson(const Json::Value& value);
 // The board's name of a kind of signal ("AO", ...; "register").
 std::string ioKindName(tarnel_api::io::sim::Kind kind);

@@ -522,7 +522,7 @@ int serve(const Options& options, Controller& controller, Timeline& timeline) {
     }
     if (options.json) {
         std::cout << "{\"kind\":\"serving\",\"endpoint\":"
-                  << Json::valueToQuotedString(endpoint.text().c_str()) << "}" << std::endl;
+                  << compactJson(Json::Value(endpoint.text())) << "}" << std::endl;
     } else {
         std::cout << "lumvara-sim: serving on " << endpoint.text() << std::endl;
     }

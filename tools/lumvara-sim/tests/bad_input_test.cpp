@@ -143,6 +143,7 @@ TEST_P(BadProgramTest, IsRefusedNamingFileAndLine) {
     }
     EXPECT_EQ(diagnostics, GetParam().diagnostics) << run.text();
     EXPECT_TRUE(timeline(run).empty()) << run.text();
+    EXPECT_TRUE(isUtf8(run.out)) << run.text();
 }
 
 // 8,000 nested calls in one line, about 24 KB.
@@ -180,6 +181,12 @@ const BadProgram BAD_PROGRAMS[] = {
      "PROC main()\n  MoveL(p1, vcrawl, fine, tool0, wobj0);\nENDPROC\n",
      R"({"points": {"p1": {"trans": [10, 0, 500]}}, "speeds": {"vcrawl": 1e-9}})",
      {"DIR/prog.json:0: speeds.vcrawl: needs a TCP speed of at least 1 mm/s"}},
+    // Bytes that are no UTF-8 are shown as U+FFFD, so the line stays UTF-8 JSON.
+    {"BytesThatAreNoUtf8",
+     "PROC main()\n  LaserOn(\"Ls\xff\xc3\", 500);\nENDPROC\n",
+     nullptr,
+     {"DIR/prog.mod:2: argument 1 of LaserOn: unknown recipe \"Ls\xEF\xBF\xBD\xEF\xBF\xBD\" "
+      "(not in weld_param_config)"}},
     {"NestedTooDeep",
      "PROC main()\n  " + DEEP_LINE + "\nENDPROC\n",
      POINT_P1,
@@ -188,6 +195,20 @@ const BadProgram BAD_PROGRAMS[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadProgramTest, ::testing::ValuesIn(BAD_PROGRAMS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A recipe name that is no UTF-8 reaches the user log as it came; the printed line shows its
+// bad bytes as U+FFFD.
+TEST(BadCall, PrintedLinesAreUtf8WhateverBytesTheyEcho) {
+    TempDir dir;
+    const SimRun run =
+        runSim({"--json", "--data", configuredDataFolder(dir), "call", "laser_weld_sdk.laser_on",
+                "{\"process_name\": \"Ls\xff\xe2\x82\"}"});
+    EXPECT_TRUE(isUtf8(run.out)) << run.text();
+    const std::vector<Json::Value> logs = run.ofKind("log");
+    ASSERT_EQ(logs.size(), 1u) << run.text();
+    EXPECT_EQ(logs[0]["arg"].asString(), "Ls\xEF\xBF\xBD\xEF\xBF\xBD") << run.text();
+    EXPECT_EQ(run.ofKind("call").size(), 1u) << run.text();
+}
 
 TEST(BadSetup, AStepWithoutACallNameIsRefusedBeforeAnythingRuns) {
     TempDir dir;

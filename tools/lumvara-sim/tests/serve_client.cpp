@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "sim_process.h"
+
 extern char** environ;
 
 namespace simtest {
@@ -241,7 +243,13 @@ void ServeClient::shutdownWrite() {
 }
 
 bool ServeClient::readLine(std::string& line) {
-    return m_fd >= 0 && readLineFrom(m_fd, m_buffer, line);
+    if (m_fd < 0 || !readLineFrom(m_fd, m_buffer, line)) {
+        return false;
+    }
+    if (!isUtf8(line)) {
+        m_notUtf8.push_back(line);
+    }
+    return true;
 }
 
 }  // namespace simtest

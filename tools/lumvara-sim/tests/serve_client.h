@@ -57,6 +57,8 @@ class ServeClient {
     Json::Value event(const std::string& name);
     // Closes the writing side only.
     void shutdownWrite();
+    // The lines read so far that are not well-formed UTF-8.
+    const std::vector<std::string>& linesNotUtf8() const { return m_notUtf8; }
 
   private:
     bool readLine(std::string& line);
@@ -65,6 +67,7 @@ class ServeClient {
     int m_nextId = 1;
     std::string m_buffer;
     std::vector<Json::Value> m_events;
+    std::vector<std::string> m_notUtf8;
 };
 
 }  // namespace simtest

@@ -140,6 +140,45 @@ TEST_F(Serve, BadInputGetsAnErrorAndTheServerGoesOn) {
     EXPECT_NE(server().errors().find("message over"), std::string::npos) << server().errors();
 }
 
+// Bytes that are no UTF-8 in what a client sends or in a program: the replies and events
+// that echo them are still UTF-8 JSON, the bad bytes shown as U+FFFD.
+TEST_F(Serve, RepliesAndEventsAreUtf8WhateverBytesTheyEcho) {
+    TempDir dir;
+    const std::string program = dir.path() + "/run\xfe.mod";
+    std::ofstream(program) << "PROC main()\n  LaserOn(\"Ls\xff\xc3\", 500);\nENDPROC\n";
+    std::ofstream(dir.path() + "/run\xfe.json") << R"({"points": {}})";
+    ServeClient client(server().endpoint());
+    ASSERT_TRUE(client.connected());
+    const std::string requests[] = {
+        "{\"id\":7,\"op\":\"format\xff\"}\n",
+        "{\"id\":7,\"op\":\"call\",\"name\":\"Lumvara.\xed\xa0\x80\"}\n",
+        "{\"id\":7,\"op\":\"get\",\"key\":\"weld\xc3\"}\n",
+        "{\"id\":7,\"op\":\"run\",\"program\":\"" + program + "x\xf8\"}\n",
+    };
+    for (const std::string& request : requests) {
+        ASSERT_TRUE(client.sendRaw(request));
+        const Json::Value reply = client.reply();
+        EXPECT_FALSE(reply["ok"].asBool()) << reply;
+        EXPECT_NE(reply["error"].asString().find("\xEF\xBF\xBD"), std::string::npos) << reply;
+    }
+    // Sent as bytes: the client's own writer would turn the bad byte into U+FFFD first.
+    ASSERT_TRUE(client.sendRaw("{\"id\":8,\"op\":\"run\",\"program\":\"" + program + "\"}\n"));
+    const Json::Value started = client.reply();
+    ASSERT_TRUE(started["ok"].asBool()) << started;
+    std::string diagnostics;
+    for (Json::Value event = client.next(); !event.isNull(); event = client.next()) {
+        if (event["event"] == "diagnostic") {
+            diagnostics += event["text"].asString() + "\n";
+        }
+        if (event["event"] == "run" && event["state"] == "ended") {
+            break;
+        }
+    }
+    EXPECT_NE(diagnostics.find("run\xEF\xBF\xBD.mod:2"), std::string::npos) << diagnostics;
+    EXPECT_NE(diagnostics.find("\"Ls\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << diagnostics;
+    EXPECT_EQ(client.linesNotUtf8(), std::vector<std::string>{});
+}
+
 TEST_F(Serve, ServesSeveralClientsAndDropsThoseThatVanish) {
     // A client hears events once its first reply came.
     ServeClient first(server().endpoint());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,35 @@ double lastValue(const std::vector<Json::Value>& events, const std::string& sign
 
 long timeOf(const Json::Value& event) {
     return static_cast<long>(event["t"].asInt64());
+}
+
+bool isUtf8(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80         ? 1
+                           : lead >> 5 == 0x6  ? 2
+                           : lead >> 4 == 0xE  ? 3
+                           : lead >> 3 == 0x1E ? 4
+                                               : 0;
+        if (length == 0 || at + length > text.size()) {
+            return false;
+        }
+        uint32_t codepoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if (next >> 6 != 0x2) {
+                return false;
+            }
+            codepoint = codepoint << 6 | (next & 0x3F);
+        }
+        static const uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codepoint < shortest[length] || codepoint > 0x10FFFF ||
+            (codepoint >= 0xD800 && codepoint <= 0xDFFF)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
 }
 
 }  // namespace simtest

@@ -58,4 +58,8 @@ std::vector<Json::Value> timeline(const SimRun& run);
 double lastValue(const std::vector<Json::Value>& events, const std::string& signal);
 long timeOf(const Json::Value& event);
 
+// Well-formed UTF-8: no stray or missing continuation byte, no overlong form, no surrogate,
+// nothing above U+10FFFF.
+bool isUtf8(const std::string& text);
+
 }  // namespace simtest
