@@ -4,8 +4,7 @@
 
 #include "hardware/machine_defs.h"
 #include "laser_fixture.h"
-
-using namespace std::chrono_literals;
+#include "loop_gate.h"
 
 class ButtonTest : public LaserTest {
   protected:
@@ -21,8 +20,13 @@ TEST_F(ButtonTest, ManualGasOpensAndClosesAfterItsTime) {
     connect();
     setGasTime(60);
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_TRUE(control->phybtn_StartGas());
-    EXPECT_TRUE(manualGasRunning());
+    {
+        // The close runs on the loop: held there, the period cannot have ended, however long
+        // a loaded machine keeps this thread from the check.
+        LoopGate gate(*control);
+        EXPECT_TRUE(control->phybtn_StartGas());
+        EXPECT_TRUE(manualGasRunning());
+    }
     ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
     const auto on = firstWrite("DO_GAS", 1.0);
     const auto off = firstWrite("DO_GAS", 0.0);
@@ -46,12 +50,14 @@ TEST_F(ButtonTest, ManualGasOfZeroTimeClosesOnTheLoopAtOnce) {
 
 TEST_F(ButtonTest, SecondRequestDuringThePeriodIsBusyAndDoesNotExtendIt) {
     connect();
-    // Long enough that the second request comes during the period on a loaded machine too.
     setGasTime(1000);
     const auto before = std::chrono::steady_clock::now();
-    ASSERT_TRUE(control->phybtn_StartGas());
-    std::this_thread::sleep_for(50ms);  // the second request comes during the period
-    EXPECT_FALSE(control->phybtn_StartGas());
+    {
+        // Held on the loop, the period cannot end before the second request.
+        LoopGate gate(*control);
+        ASSERT_TRUE(control->phybtn_StartGas());
+        EXPECT_FALSE(control->phybtn_StartGas());
+    }
     const auto busy = reportsOf(1002203);
     ASSERT_EQ(busy.size(), 1u);
     EXPECT_EQ(busy[0].key, "1002203.Busy.phybtn");
@@ -107,8 +113,12 @@ TEST_F(ButtonTest, RefusedGasWriteFailsTheRequest) {
 TEST_F(ButtonTest, FailedCloseStillEndsThePeriod) {
     connect();
     setGasTime(40);
-    ASSERT_TRUE(control->phybtn_StartGas());
-    board::injectFault(board::Operation::Set, "DO_GAS");
+    {
+        // The close cannot run before the fault is in place.
+        LoopGate gate(*control);
+        ASSERT_TRUE(control->phybtn_StartGas());
+        board::injectFault(board::Operation::Set, "DO_GAS");
+    }
     ASSERT_TRUE(waitForReport(1002201));
     EXPECT_EQ(reportsOf(1002201)[0].key, "1002201.DisEnable");
     EXPECT_EQ(reportsOf(1002201)[0].arg, "");
