@@ -252,6 +252,8 @@ const std::vector<ProgramCase>& programCases() {
           kPosSet,
           kWeldC,
           kPosSet,
+          // A point function inside the move's line is checked first and not recorded.
+          {"Offs", {"p1", "0", "0", "10"}},
           kWeldCF,
           kPosSet,
           {"lsmovel", {"p1", "v100", "z0", "tool0", "wobj0"}},
