@@ -11,8 +11,10 @@
 #include "cmd/control_link.h"
 #include "control/laser_weld_log.h"
 #include "control/laser_weld_move_record.h"
+#include "module/laser_weld_checker.h"
 #include "module/laser_weld_interface.h"
 #include "tarnel_api/plugin_motion.h"
+#include "tarnel_api/user_log.h"
 
 namespace {
 
@@ -334,9 +336,24 @@ struct CircleFixedValues {
     RotTypeAPI rotation = tarnel_api::motion_cmd::ROT_FIXED_AXIS;
 };
 
+// An angle the checker could not see (a variable) is judged here by the same rule, before the
+// robot turns, stepped or not.
+bool refuseAngle(const CircleFixedValues& cf) {
+    if (cmdcheck_isMoveCFAngleValid(cf.angle)) {
+        return false;
+    }
+    laserweld::LASER_CMD_DATA at;
+    at.cmd_file = ToLowerCopy(cf.move.file);
+    at.line = cf.move.line;
+    const std::string refusal = cmdcheck_moveCFAngleRefusal(at, cf.angle);
+    tarnel_api::user_log::ReportUserLogAPI(kMoveCFAngleLogId, kMoveCFAngleLogKey, refusal);
+    CMD_LOG(ERROR) << " LsMoveCF not sent: " << refusal;
+    return true;
+}
+
 CommandProcessResultAPI LsMoveCF_Action(const CircleFixedValues& cf) {
     const MoveValues& v = cf.move;
-    if (refuseWithoutSpeed(v, "LsMoveCF")) {
+    if (refuseAngle(cf) || refuseWithoutSpeed(v, "LsMoveCF")) {
         return ERROR_RESULT;
     }
     MotionCmdAPI api;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <initializer_list>
+#include <locale>
+#include <sstream>
 
 #include "tarnel_api/user_log.h"
 
@@ -59,6 +63,42 @@ bool isSignedInteger(const std::string& text) {
            });
 }
 
+// R0_LaserOnArgCount has made sure that a wait is a signed integer; its sign as written
+// decides, so "-0" is a wait of 0.
+bool isNegativeWait(const std::string& text) {
+    return text.size() > 1 && text[0] == '-' &&
+           text.find_first_of("123456789") != std::string::npos;
+}
+
+// A path weld as the instruction runs it: no wait, or a negative one.
+bool isPathWeldLaserOn(const LASER_CMD_DATA& record) {
+    return record.command == "laseron" &&
+           (record.args.size() == 1 || (record.args.size() == 2 && isNegativeWait(record.args[1])));
+}
+
+// An in-place spot weld: a wait of 0 or more.
+bool isSpotWeldLaserOn(const LASER_CMD_DATA& record) {
+    return record.command == "laseron" && record.args.size() >= 2 && !isPathWeldLaserOn(record);
+}
+
+// A ramp along the next move, as the instruction reads its ramp type: exactly "Pos".
+bool isPosParaSet(const LASER_CMD_DATA& record) {
+    return record.command == "lsparaset" && record.args.size() >= 2 && record.args[1] == "\"Pos\"";
+}
+
+// The value of a number written out in full; false for a name or an expression, whose value
+// only the run knows.
+bool numberWritten(const std::string& text, double& value) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    value = std::strtod(begin, &end);
+    if (end == begin) {
+        return false;
+    }
+    return std::all_of(static_cast<const char*>(end), begin + text.size(),
+                       [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+}
+
 }  // namespace
 
 // ---- command hash, location text and name tests ----
@@ -100,6 +140,20 @@ std::string ToLowerCopy(const std::string& text) {
 
 bool cmdcheck_isWeldMotionCmd(const std::string& name) {
     return isWeldMove(ToLowerCopy(name));
+}
+
+// ---- LsMoveCF angle ----
+
+bool cmdcheck_isMoveCFAngleValid(double angle) {
+    // NaN fails both comparisons.
+    return std::isfinite(angle) && angle >= -359.0 && angle <= 3600.0;
+}
+
+std::string cmdcheck_moveCFAngleRefusal(const LASER_CMD_DATA& at, double angle) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << FormatProgramLineText(at) << " LsMoveCF angle " << angle << " not in [-359, 3600]";
+    return text.str();
 }
 
 // ---- rules ----
@@ -148,7 +202,7 @@ bool R3_NoAllowedCmd() {
 }
 
 bool R10_NoDualLaserOnInsideWeldBlock() {
-    if (currentIs({"laseron"}) && current().args.size() >= 2 && CheckerOpenWeldCount >= 1) {
+    if (isSpotWeldLaserOn(current()) && CheckerOpenWeldCount >= 1) {
         return fail(1004116, "1004116.LaserCheck12", location());
     }
     return true;
@@ -156,8 +210,7 @@ bool R10_NoDualLaserOnInsideWeldBlock() {
 
 bool R11_NoSingleLaserOnAfterDual() {
     const LASER_CMD_DATA* before = previous();
-    if (currentIs({"laseron"}) && current().args.size() < 2 && before &&
-        before->command == "laseron" && before->args.size() >= 2) {
+    if (isPathWeldLaserOn(current()) && before && isSpotWeldLaserOn(*before)) {
         return fail(1004117, "1004117.LaserCheck13", current().cmd_hash);
     }
     return true;
@@ -184,6 +237,18 @@ bool R8_NoWeldOutside() {
     return true;
 }
 
+bool R12_MoveCFAngleInRange() {
+    const std::vector<std::string>& args = current().args;
+    double angle = 0.0;
+    // An angle held in a variable is judged by the instruction when it runs.
+    if (currentIs({"lsmovecf"}) && args.size() > 2 && numberWritten(args[2], angle) &&
+        !cmdcheck_isMoveCFAngleValid(angle)) {
+        return fail(kMoveCFAngleLogId, kMoveCFAngleLogKey,
+                    cmdcheck_moveCFAngleRefusal(current(), angle));
+    }
+    return true;
+}
+
 bool R9_ParaMatchPaired() {
     if (currentIs({"lsparamatchoff"}) && CheckerParaMatchCount < 0) {
         return fail(1004114, "1004114.LaserCheck10", location());
@@ -194,6 +259,15 @@ bool R9_ParaMatchPaired() {
 bool R9_NoParaMatchOutside() {
     if (currentIs({"lsparamatch", "lsparamatchoff"}) && CheckerOpenWeldCount == 0) {
         return fail(1004115, "1004115.LaserCheck11", current().command);
+    }
+    return true;
+}
+
+bool R13_PosParaSetBeforeWeldMove() {
+    // The switch ramps along the very next command, which must therefore be a weld move.
+    const LASER_CMD_DATA* before = previous();
+    if (before && isPosParaSet(*before) && !isWeldMove(current().command)) {
+        return fail(1004112, "1004112.ArgError.Post.NextError", FormatProgramLineText(*before));
     }
     return true;
 }
@@ -215,7 +289,7 @@ bool R9_EndprocParaMatchClosed() {
 // ---- state updates ----
 
 bool UpdateLaserState() {
-    if (currentIs({"laseron"}) && current().args.size() == 1) {
+    if (isPathWeldLaserOn(current())) {
         ++CheckerOpenWeldCount;
     } else if (currentIs({"laseroff"})) {
         --CheckerOpenWeldCount;

@@ -11,7 +11,7 @@
 // ---- working state of the check in progress ----
 // The program's records in check order; the last one is the command being checked.
 extern std::vector<laserweld::LASER_CMD_DATA> CheckerRecords;
-// Open path welds: +1 for a single-parameter LaserOn, -1 for a LaserOff.
+// Open path welds: +1 for a path-weld LaserOn (no wait, or a negative one), -1 for a LaserOff.
 extern int CheckerOpenWeldCount;
 // Open LsParaMatch; below 0 only after an unpaired LsParaMatchOff.
 extern int CheckerParaMatchCount;
@@ -28,6 +28,14 @@ std::string ToLowerCopy(const std::string& text);
 // LsMoveL, LsMoveC or LsMoveCF in any case.
 bool cmdcheck_isWeldMotionCmd(const std::string& name);
 
+// ---- LsMoveCF angle, judged alike by the checker and the instruction ----
+// Finite and from -359 to 3600 degrees, both ends included: the range the pendant offers.
+bool cmdcheck_isMoveCFAngleValid(double angle);
+// The user-log argument of a refused angle: the line's position and the angle.
+std::string cmdcheck_moveCFAngleRefusal(const laserweld::LASER_CMD_DATA& at, double angle);
+constexpr int kMoveCFAngleLogId = 1004110;
+constexpr char kMoveCFAngleLogKey[] = "1004110.LaserCheck8";
+
 // ---- rules (true: passed; a failure sets the flag and reports one user-log entry) ----
 bool R1_SameFuncOnly();
 bool R0_LaserOnArgCount();
@@ -38,8 +46,10 @@ bool R10_NoDualLaserOnInsideWeldBlock();
 bool R11_NoSingleLaserOnAfterDual();
 bool R5_OffPrevValid();
 bool R8_NoWeldOutside();
+bool R12_MoveCFAngleInRange();
 bool R9_ParaMatchPaired();
 bool R9_NoParaMatchOutside();
+bool R13_PosParaSetBeforeWeldMove();
 bool R7_EndprocClosed();
 bool R9_EndprocParaMatchClosed();
 

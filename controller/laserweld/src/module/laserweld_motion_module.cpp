@@ -49,9 +49,11 @@ constexpr Rule kRules[] = {
     {"R11_NoSingleLaserOnAfterDual", R11_NoSingleLaserOnAfterDual},
     {"R5_OffPrevValid", R5_OffPrevValid},
     {"R8_NoWeldOutside", R8_NoWeldOutside},
+    {"R12_MoveCFAngleInRange", R12_MoveCFAngleInRange},
     {"UpdateParaMatchState", UpdateParaMatchState},
     {"R9_ParaMatchPaired", R9_ParaMatchPaired},
     {"R9_NoParaMatchOutside", R9_NoParaMatchOutside},
+    {"R13_PosParaSetBeforeWeldMove", R13_PosParaSetBeforeWeldMove},
 };
 
 // The name of the first rule that fails, or null when all pass.

@@ -36,9 +36,11 @@ constexpr Rule kRules[] = {R1_SameFuncOnly,
                            R11_NoSingleLaserOnAfterDual,
                            R5_OffPrevValid,
                            R8_NoWeldOutside,
+                           R12_MoveCFAngleInRange,
                            UpdateParaMatchState,
                            R9_ParaMatchPaired,
-                           R9_NoParaMatchOutside};
+                           R9_NoParaMatchOutside,
+                           R13_PosParaSetBeforeWeldMove};
 constexpr Rule kEndprocRules[] = {R7_EndprocClosed, R9_EndprocParaMatchClosed};
 
 // Built-in values and the points p1 to p4 on a circle.

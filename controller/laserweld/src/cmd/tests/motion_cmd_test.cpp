@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cmd/motion_cmd.h"
 #include "fake_facade.h"
 #include "g3log/capture.h"
+#include "module/laser_weld_checker.h"
 #include "program_line.h"
 #include "tarnel_api/motion_cmd.h"
+#include "tarnel_api/user_log.h"
 
 namespace {
 
@@ -270,6 +275,102 @@ TEST_F(MotionCmdTest, LsMoveCFTakesAFractionalAngleAndItsOwnRecord) {
     runCallbacks(sent.args);
     EXPECT_EQ(fake_facade::movesStarted().at(0).CmdInfo.cmdHash, "MAIN.MOD_2_LSMOVECF");
     EXPECT_EQ(fake_facade::movesFinished().at(0).cmdName, "LsMoveCF");
+}
+
+// ---- LsMoveCF angle ----
+
+using Reported = std::tuple<int, std::string, std::string>;
+
+std::vector<Reported> reported() {
+    std::vector<Reported> out;
+    for (const auto& entry : tarnel_api::user_log::sim::reports()) {
+        out.emplace_back(entry.id, entry.key, entry.arg);
+    }
+    tarnel_api::user_log::sim::clear();
+    return out;
+}
+
+// The checker's verdict on an LsMoveCF with `angle` on line 2 of main.mod inside a weld, and
+// what it reported.
+bool checkerAccepts(const std::string& angle, std::vector<Reported>& reports) {
+    laserweld::LASER_CMD_DATA record;
+    record.args = {"p1", "p2", angle, "\"RotAxis\"", "v100", "z10", "tool0", "wobj0"};
+    ParseModFileLine("MAIN.MOD_2_LsMoveCF", record);
+    CheckerRecords = {record};
+    CheckerOpenWeldCount = 1;
+    g_curFuncErrorFlag = false;
+    const bool accepted = R12_MoveCFAngleInRange();
+    CheckerRecords.clear();
+    CheckerOpenWeldCount = 0;
+    g_curFuncErrorFlag = false;
+    reports = reported();
+    return accepted;
+}
+
+// The instruction refuses exactly the angles the checker refuses, with the same entry, before
+// anything moves.
+TEST_F(MotionCmdTest, LsMoveCFRefusesTheAnglesTheCheckerRefuses) {
+    struct Case {
+        const char* angle;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"-359", true},  {"3600", true},  {"-359.0", true},   {"3600.00", true}, {"3.6e3", true},
+        {"0", true},     {"90.5", true},  {"-359.01", false}, {"-360", false},   {"3600.01", false},
+        {"3601", false}, {"5000", false}, {"1e308", false},   {"-1e308", false},
+    };
+    tarnel_api::user_log::sim::clear();
+    for (const Case& c : cases) {
+        std::vector<Reported> byChecker;
+        EXPECT_EQ(checkerAccepts(c.angle, byChecker), c.accepted) << c.angle;
+        mc::sim::clear();
+        const int result = program_line::run(std::string("LsMoveCF(p1, p2, ") + c.angle +
+                                             ", \"RotAxis\", v100, z10, tool0, wobj0);");
+        EXPECT_EQ(result, c.accepted ? 4 : 1) << c.angle;
+        EXPECT_EQ(mc::sim::sent().size(), c.accepted ? 1u : 0u) << c.angle;
+        const std::vector<Reported> byInstruction = reported();
+        EXPECT_EQ(byInstruction, byChecker) << c.angle;
+        if (!c.accepted) {
+            ASSERT_EQ(byInstruction.size(), 1u) << c.angle;
+            EXPECT_EQ(std::get<0>(byInstruction[0]), 1004110);
+            EXPECT_EQ(std::get<1>(byInstruction[0]), "1004110.LaserCheck8");
+        }
+    }
+}
+
+// An angle that no program text can hold, as a variable could: refused however the line runs.
+TEST_F(MotionCmdTest, LsMoveCFRefusesANonFiniteAngleSteppedOrNot) {
+    using tarnel_api::tl_cmd::SymbolVarBaseAPI;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double angle;
+        bool stepping;
+        const char* shown;
+    };
+    const Case cases[] = {{inf, false, "inf"},
+                          {-inf, true, "-inf"},
+                          {std::numeric_limits<double>::quiet_NaN(), false, "nan"}};
+    tarnel_api::user_log::sim::clear();
+    for (const Case& c : cases) {
+        fake_facade::script().stepping = c.stepping;
+        tarnel_api::tl_cmd::SymbolVarList args;
+        for (int i = 0; i < 8; ++i) {
+            args.push_back(std::make_shared<SymbolVarBaseAPI>());
+        }
+        args[0]->ResetPoint(pointAt(100.0));
+        args[1]->ResetPoint(pointAt(200.0));
+        args[2]->ResetDouble(c.angle);
+        args[3]->ResetString("RotAxis");
+        args[4]->ResetSpeed(SpeedAPI{0.1, 2.0, 0.0, 5.0, false});
+        auto frame = std::make_shared<tarnel_api::tl_cmd::TLCallFrameAPI>("task1", "MAIN.mod", 7);
+        EXPECT_EQ(LsMoveCF_Executor(frame, args)(), 1) << c.shown;
+        const std::vector<Reported> logged = reported();
+        ASSERT_EQ(logged.size(), 1u) << c.shown;
+        EXPECT_EQ(logged[0], Reported(1004110, "1004110.LaserCheck8",
+                                      std::string("程序main.mod，第6行 LsMoveCF angle ") + c.shown +
+                                          " not in [-359, 3600]"));
+    }
+    EXPECT_TRUE(mc::sim::sent().empty());
 }
 
 struct TriggerCase {

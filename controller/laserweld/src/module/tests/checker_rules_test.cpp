@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,32 @@ TEST(CheckerParse, NameTests) {
     EXPECT_EQ(ToLowerCopy("LsMoveL_ÄB1"), "lsmovel_Äb1");
 }
 
+TEST(CheckerParse, MoveCFAngleBoundsAreInclusive) {
+    struct Case {
+        double angle;
+        bool valid;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {-359.0, true},
+        {3600.0, true},
+        {0.0, true},
+        {-0.0, true},
+        {90.5, true},
+        {std::nextafter(-359.0, -inf), false},
+        {std::nextafter(3600.0, inf), false},
+        {-360.0, false},
+        {3601.0, false},
+        {std::numeric_limits<double>::max(), false},
+        {inf, false},
+        {-inf, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cmdcheck_isMoveCFAngleValid(c.angle), c.valid) << c.angle;
+    }
+}
+
 // ---- the rules over whole routines ----
 
 struct ProgramCase {
@@ -123,6 +151,9 @@ const Cmd kMoveL{"MoveL", {"p1", "v100", "z0", "tool0"}};
 const Cmd kMatch{"LsParaMatch", {"\"PowerData1\""}};
 const Cmd kMatchOff{"LsParaMatchOff", {}};
 const Cmd kParaSet{"LsParaSet", {"\"LsData2\"", "\"Time\"", "300"}};
+const Cmd kNegative{"LaserOn", {"\"LsData1\"", "-1"}};
+const Cmd kWeldCF{"LsMoveCF", {"p1", "p2", "360", "\"RotAxis\"", "v100", "z0", "tool0", "wobj0"}};
+const Cmd kPosSet{"LsParaSet", {"\"LsData2\"", "\"Pos\""}};
 const Cmd kWireFwd{"LsWireFwd", {"50", "1000"}};
 const Cmd kWireBwd{"LsWireBwd", {"50", "1000"}};
 
@@ -133,7 +164,7 @@ const std::vector<ProgramCase>& programCases() {
          {kProc,
           kSpot,
           kMoveL,
-          {"LaserOn", {"\"LsData2\"", "-5"}},
+          {"LaserOn", {"\"LsData2\"", "-0"}},
           kMoveL,
           {"LaserOn", {"\"LsData2\"", "+20"}},
           kEndproc},
@@ -176,6 +207,115 @@ const std::vector<ProgramCase>& programCases() {
          0,
          "",
          ""},
+        {"negative wait opens a path weld that LaserOff closes",
+         {kProc, kMoveL, kNegative, kWeldL, kMatch, kWeldC, kOff, kMoveL, kSpot, kEndproc},
+         0,
+         0,
+         "",
+         ""},
+        {"MoveL inside a negative-wait weld",
+         {kProc, kNegative, kMoveL},
+         3,
+         1004104,
+         "1004104.LaserCheck3",
+         "movel"},
+        {"negative-wait weld left open",
+         {kProc, kNegative, kWeldL, kEndproc},
+         4,
+         1004104,
+         "1004104.LaserCheck1",
+         at(4)},
+        {"negative wait inside a path weld",
+         {kProc, kOn, kWeldL, kNegative},
+         4,
+         1004104,
+         "1004104.LaserCheck1",
+         at(4)},
+        {"spot weld inside a negative-wait weld",
+         {kProc, kNegative, kWeldL, kSpot},
+         4,
+         1004116,
+         "1004116.LaserCheck12",
+         at(4)},
+        {"negative wait right after a spot weld",
+         {kProc, kSpot, kNegative},
+         3,
+         1004117,
+         "1004117.LaserCheck13",
+         "MAIN.MOD_3_LaserOn"},
+        {"switch along each weld move",
+         {kProc,
+          kOn,
+          kWeldL,
+          kPosSet,
+          kWeldL,
+          kPosSet,
+          kWeldC,
+          kPosSet,
+          kWeldCF,
+          kPosSet,
+          {"lsmovel", {"p1", "v100", "z0", "tool0", "wobj0"}},
+          kOff,
+          kEndproc},
+         0,
+         0,
+         "",
+         ""},
+        {"switch type held in a variable is left to the run",
+         {kProc,
+          kOn,
+          kWeldL,
+          {"LsParaSet", {"\"LsData2\"", "rampType", "300"}},
+          kMatch,
+          kWeldL,
+          kOff,
+          kEndproc},
+         0,
+         0,
+         "",
+         ""},
+        {"switch along the next move followed by LsParaMatch",
+         {kProc, kOn, kWeldL, kPosSet, kMatch, kWeldL, kOff, kEndproc},
+         5,
+         1004112,
+         "1004112.ArgError.Post.NextError",
+         at(4)},
+        {"switch along the next move followed by LsParaMatchOff",
+         {kProc, kOn, kMatch, kWeldL, kPosSet, kMatchOff, kWeldL, kOff, kEndproc},
+         6,
+         1004112,
+         "1004112.ArgError.Post.NextError",
+         at(5)},
+        {"switch along the next move followed by another switch",
+         {kProc, kOn, kWeldL, kPosSet, kParaSet, kWeldL, kOff, kEndproc},
+         5,
+         1004112,
+         "1004112.ArgError.Post.NextError",
+         at(4)},
+        {"switch along the next move followed by another command",
+         {kProc, kOn, kWeldL, kPosSet, {"WaitTime", {"1"}}, kWeldL, kOff, kEndproc},
+         5,
+         1004112,
+         "1004112.ArgError.Post.NextError",
+         at(4)},
+        {"switch along the next move followed by a duration",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "100"}}, kMatch},
+         5,
+         1004112,
+         "1004112.ArgError.Post.NextError",
+         at(4)},
+        {"switch along the next move followed by MoveL",
+         {kProc, kOn, kWeldL, kPosSet, kMoveL},
+         5,
+         1004104,
+         "1004104.LaserCheck3",
+         "movel"},
+        {"switch along the next move followed by LaserOff",
+         {kProc, kOn, kWeldL, kPosSet, kOff},
+         5,
+         1004106,
+         "1004106.LaserCheck5",
+         "lsparaset"},
         {"LaserOff without a weld", {kProc, kOff}, 2, 1004107, "1004107.LaserCheck6", at(2)},
         {"LaserOn without arguments",
          {kProc, {"LaserOn", {}}},
@@ -396,6 +536,79 @@ TEST_F(MotionModuleTest, FailedRuleIsNamedInTheLog) {
     EXPECT_EQ(checker_test::checkProgram("main", {kProc, kOn, kWeldL, kOff, kEndproc}), 0);
     EXPECT_TRUE(log.contains("endproc check passed, cmd_hash=MAIN.MOD_5_ENDPROC, func=main.mod",
                              g3::INFO.value));
+}
+
+// The wait decides as the instruction does: below 0 a path weld, 0 or more a spot weld.
+TEST_F(MotionModuleTest, LaserOnWaitDecidesBetweenPathAndSpotWeld) {
+    struct Case {
+        const char* wait;
+        bool pathWeld;
+    };
+    const Case cases[] = {
+        {"-1", true},           {"-5000", true}, {"-00001", true}, {"-2147483648", true},
+        {"-99999999999", true}, {"0", false},    {"-0", false},    {"-000", false},
+        {"+0", false},          {"5000", false}, {"+20", false},   {"99999999999", false},
+    };
+    for (const Case& c : cases) {
+        const Cmd on{"LaserOn", {"\"LsData1\"", c.wait}};
+        // Weld moves need a path weld and its LaserOff ...
+        ClearCommandCheckCache_Entry();
+        EXPECT_EQ(checker_test::checkProgram("main", {kProc, on, kWeldL, kOff, kEndproc}),
+                  c.pathWeld ? 0 : 3)
+            << c.wait;
+        // ... and a plain move may follow only a spot weld.
+        ClearCommandCheckCache_Entry();
+        EXPECT_EQ(checker_test::checkProgram("main", {kProc, on, kMoveL, kEndproc}),
+                  c.pathWeld ? 3 : 0)
+            << c.wait;
+    }
+}
+
+TEST_F(MotionModuleTest, LsMoveCFAngleMustLieInTheEditorsRange) {
+    struct Case {
+        const char* text;
+        const char* shown;  // null: accepted
+    };
+    const Case cases[] = {
+        {"-359", nullptr},
+        {"3600", nullptr},
+        {"-359.0", nullptr},
+        {"3600.00", nullptr},
+        {"3.6e3", nullptr},
+        {"0", nullptr},
+        {"90.5", nullptr},
+        {" 720 ", nullptr},
+        // Held in a variable: the instruction judges it when it runs.
+        {"runAngle", nullptr},
+        {"-359.01", "-359.01"},
+        {"-360", "-360"},
+        {"3600.01", "3600.01"},
+        {"3601", "3601"},
+        {"5000", "5000"},
+        {"1e308", "1e+308"},
+        {"1e999", "inf"},
+        {"inf", "inf"},
+        {"-INF", "-inf"},
+        {"nan", "nan"},
+    };
+    for (const Case& c : cases) {
+        ClearCommandCheckCache_Entry();
+        tarnel_api::user_log::sim::clear();
+        const Cmd move{"LsMoveCF",
+                       {"p1", "p2", c.text, "\"RotAxis\"", "v40", "fine", "tool0", "wobj0"}};
+        const int refused = checker_test::checkProgram("main", {kProc, kOn, move, kOff, kEndproc});
+        const auto logged = reports();
+        if (!c.shown) {
+            EXPECT_EQ(refused, 0) << c.text;
+            EXPECT_TRUE(logged.empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(refused, 3) << c.text;
+        ASSERT_EQ(logged.size(), 1u) << c.text;
+        EXPECT_EQ(logged[0].id, 1004110);
+        EXPECT_EQ(logged[0].key, "1004110.LaserCheck8");
+        EXPECT_EQ(logged[0].arg, at(3) + " LsMoveCF angle " + c.shown + " not in [-359, 3600]");
+    }
 }
 
 // ---- rules and state updates on a given working state ----
