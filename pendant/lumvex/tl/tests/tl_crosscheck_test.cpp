@@ -569,6 +569,11 @@ std::vector<Case> cases() {
          kMatchedBy,
          R"(argument 1 of LsParaMatch: unknown recipe "PowerData10")",
          {}},
+        {"LsParaMatch, one past the last table",
+         [] { return QStringLiteral(R"(LsParaMatch("PowerData11");)"); },
+         kMatchedBy,
+         R"(argument 1 of LsParaMatch: unknown recipe "PowerData11")",
+         {}},
         {"LsParaMatchOff: the recipe's power again",
          [] { return reopened("LsParaMatchOff();"); },
          kMatchEnds,
@@ -600,6 +605,7 @@ struct Refused {
 const Refused kBeyondLimits[] = {
     {R"(LaserOn("LsData1", 5001);)", kSpot, "1004118.ArgError.LaserOnWait 5001"},
     {R"(LsParaSet("LsData2","Time",1001);)", kSwitch, "1004112.ArgError.Time.OutOfRange "},
+    {R"(LsParaSet("LsData2","Time",-1);)", kSwitch, "1004112.ArgError.Time.MissingRequired "},
     {"LsWireFwd(101,1000);", kWire, "1004111.LaserCheck9 101"},
     {"LsWireFwd(50,10001);", kWire, "1004111.LaserCheck9 10001"},
     {"LsWireFwd(-1,1000);", kWire, "1004111.LaserCheck9 -1"},
@@ -713,12 +719,23 @@ TEST_F(CrossCheck, LinesBeyondTheEditorsLimitsAreRefusedByBothSides) {
     }
 }
 
+// The generic form's limits, which the cases above run at: wire speed 1 to 100 mm/s, time 1 to
+// 10000 ms, and the ten speed-matching tables, no eleventh.
+TEST_F(CrossCheck, GenericFormsOfferTheseLimits) {
+    for (const char* name : {"LsWireFwd", "LsWireBwd"}) {
+        EXPECT_EQ(spinRange(name, 0), qMakePair(1, 100)) << name;
+        EXPECT_EQ(spinRange(name, 1), qMakePair(1, 10000)) << name;
+    }
+    const QStringList tables = skeletonTokens("LsParaMatch").value(0).split('#').value(2).split('/');
+    ASSERT_EQ(tables.size(), 10);
+    EXPECT_EQ(tables.first(), R"("PowerData1")");
+    EXPECT_EQ(tables.last(), R"("PowerData10")");
+}
+
 // The wire instructions at one past the form's minimum, 0: the form cannot write it, and both
 // sides accept it as a line (the controller's range starts at 0).
 TEST_F(CrossCheck, WireLinesBelowTheFormsMinimumRunOnBothSides) {
     for (const char* name : {"LsWireFwd", "LsWireBwd"}) {
-        EXPECT_EQ(spinRange(name, 0).first, 1);
-        EXPECT_EQ(spinRange(name, 1).first, 1);
         const QString line = QStringLiteral("%1(0,0);").arg(name);
         SCOPED_TRACE(line.toStdString());
         EXPECT_TRUE(recognised(line));
@@ -759,7 +776,9 @@ TEST_F(CrossCheck, AnglesBeyondTheEditorsRangeAreRefusedByBothSidesAndKept) {
         // Stopped in any case: an angle taken would weld for a very long time.
         const SimRun result = run(kCircle, line, {"--stop-at", "3000"});
         EXPECT_EQ(result.exitCode, 1) << result.out.toStdString();
-        EXPECT_FALSE(result.refusals().isEmpty()) << result.out.toStdString();
+        ASSERT_FALSE(result.refusals().isEmpty()) << result.out.toStdString();
+        EXPECT_TRUE(result.refusals().first().startsWith("1004110.LaserCheck8 "))
+            << result.out.toStdString();
         EXPECT_EQ(writeAt(result, "DO_1", 1), -1) << "refused before the laser goes on";
     }
 }
