@@ -748,20 +748,21 @@ TEST_F(CrossCheck, WireLinesBelowTheFormsMinimumRunOnBothSides) {
 }
 
 // The form's longest wire time at its slowest speed: the controller takes the line and feeds;
-// the program is stopped after a second rather than waiting ten.
+// the program, which starts with the line, is stopped after four seconds rather than waiting
+// ten (generous: a loaded machine may be slow to start feeding).
 TEST_F(CrossCheck, WireFeedsForTheFormsLongestTime) {
     for (const char* name : {"LsWireFwd", "LsWireBwd"}) {
         const QString line = formLine(name, {QString::number(spinRange(name, 0).first),
                                              QString::number(spinRange(name, 1).second)});
         SCOPED_TRACE(line.toStdString());
         EXPECT_TRUE(recognised(line));
-        const SimRun result = run(kWire, line, {"--stop-at", "1000"});
+        const SimRun result = run(kWire.mid(1), line, {"--stop-at", "4000"});
         EXPECT_TRUE(result.refusals().isEmpty()) << result.out.toStdString();
         const QString output = QString(name) == "LsWireFwd" ? "DO_4" : "DO_5";
         const qint64 on = writeAt(result, output, 1);
         const qint64 off = writeAt(result, output, 0, on);
         ASSERT_GE(on, 0) << result.out.toStdString();
-        EXPECT_GE(off, 1000) << "still feeding when the program was stopped";
+        EXPECT_GE(off, 4000) << "still feeding when the program was stopped";
     }
 }
 
