@@ -1,5 +1,9 @@
 #include "tl/tlformparts.h"
 
+#include <QSpinBox>
+
+#include "tl/tllaserweldlog.h"
+
 namespace tlform {
 
 QComboBox* makeCombo(QWidget* parent, const char* name) {
@@ -38,6 +42,26 @@ void addMissing(QComboBox* combo, const QStringList& names) {
             combo->addItem(name);
         }
     }
+}
+
+void onAnyChange(QObject* owner, std::initializer_list<QComboBox*> combos,
+                 std::initializer_list<QSpinBox*> spinBoxes,
+                 const std::function<void()>& changed) {
+    for (QComboBox* combo : combos) {
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), owner,
+                         [changed](int) { changed(); });
+    }
+    for (QSpinBox* box : spinBoxes) {
+        QObject::connect(box, QOverload<int>::of(&QSpinBox::valueChanged), owner,
+                         [changed](int) { changed(); });
+    }
+}
+
+void reportEmptyArgument(const QStringList& arguments) {
+    lumva::log::warning() << "LASER::"
+                          << "FillWith"
+                          << " Empty parameter, line not opened! params:"
+                          << QStringLiteral("(%1)").arg(arguments.join(QStringLiteral(", ")));
 }
 
 }  // namespace tlform

@@ -3,6 +3,11 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <functional>
+#include <initializer_list>
+
+class QSpinBox;
+
 // The parts the editors' forms are built from: named as their members, so that style sheets and
 // tests find them by object name.
 namespace tlform {
@@ -17,5 +22,11 @@ int exactIndex(const QComboBox* combo, const QString& text);
 void selectOrAdd(QComboBox* combo, const QString& text);
 // Appends the names the combo does not hold yet, in their order.
 void addMissing(QComboBox* combo, const QStringList& names);
+// Calls `changed` whenever the operator (or code) changes one of these inputs.
+void onAnyChange(QObject* owner, std::initializer_list<QComboBox*> combos,
+                 std::initializer_list<QSpinBox*> spinBoxes,
+                 const std::function<void()>& changed);
+// The warning line of an editor that does not open a line with an empty argument.
+void reportEmptyArgument(const QStringList& arguments);
 
 }  // namespace tlform

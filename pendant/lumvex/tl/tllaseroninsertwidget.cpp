@@ -72,6 +72,8 @@ TLLaserOnInsertWidget::TLLaserOnInsertWidget(const QString& type, QWidget* paren
     initUI();
     connect(ui->cbxStartMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TLLaserOnInsertWidget::updateInPlaceWaitVisible);
+    tlform::onAnyChange(this, {ui->cbxLaserDataID, ui->cbxStartMode}, {ui->spinInPlaceWait},
+                        [this] { lineNotOpened = false; });
 }
 
 TLLaserOnInsertWidget::~TLLaserOnInsertWidget() {
@@ -109,7 +111,7 @@ QString TLLaserOnInsertWidget::ToString() {
 }
 
 bool TLLaserOnInsertWidget::CheckReplace() {
-    return !ui->cbxLaserDataID->currentText().isEmpty();
+    return !lineNotOpened && !ui->cbxLaserDataID->currentText().isEmpty();
 }
 
 bool TLLaserOnInsertWidget::CheckInsert() {
@@ -120,10 +122,18 @@ void TLLaserOnInsertWidget::FillWith(const QString& line) {
     try {
         QString name;
         QStringList arguments;
-        if (!lumva::util::extractFunctionAndParameters(line, name, arguments)) {
+        if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
             return;
         }
-        fillFromArguments(lumva::util::rejoinQuotedTexts(arguments));
+        arguments = lumva::util::rejoinQuotedTexts(arguments);
+        // Read without it, the arguments after an empty one would land in the wrong fields.
+        if (arguments.contains(QString())) {
+            tlform::reportEmptyArgument(arguments);
+            lineNotOpened = true;
+            return;
+        }
+        lineNotOpened = false;
+        fillFromArguments(arguments);
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__
@@ -140,15 +150,13 @@ void TLLaserOnInsertWidget::fillFromArguments(const QStringList& arguments) {
         tlform::selectOrAdd(ui->cbxLaserDataID,
                             lumva::util::removePrefixAndSuffix(arguments.first(), quote, quote));
     }
-    if (arguments.size() >= 2) {
-        ui->cbxStartMode->setCurrentIndex(1);
-        bool ok = false;
-        const qlonglong wait = arguments.at(1).toLongLong(&ok, 10);
-        if (ok) {
-            ui->spinInPlaceWait->setValue(static_cast<int>(qBound<qlonglong>(0, wait, kMaxWaitMs)));
-        }
-    } else {
-        ui->cbxStartMode->setCurrentIndex(0);
+    bool ok = false;
+    const qlonglong wait = arguments.size() >= 2 ? arguments.at(1).toLongLong(&ok, 10) : -1;
+    // A negative wait welds along the path on the controller: the line means the normal start.
+    const bool spotWeld = arguments.size() >= 2 && (!ok || wait >= 0);
+    ui->cbxStartMode->setCurrentIndex(spotWeld ? 1 : 0);
+    if (spotWeld && ok) {
+        ui->spinInPlaceWait->setValue(static_cast<int>(qMin<qlonglong>(wait, kMaxWaitMs)));
     }
     updateInPlaceWaitVisible();
 }

@@ -47,6 +47,9 @@ class TLLaserOnInsertWidget : public TLContentBase {
     void fillFromArguments(const QStringList& arguments);
 
     Ui_TLLaserOnInsertWidget* ui = nullptr;
+    // The last line had an empty argument and was not opened: the form does not show it, so it
+    // may not replace it until the operator changes the form.
+    bool lineNotOpened = false;
 };
 
 }  // namespace venkit

@@ -54,44 +54,71 @@ QString paraSetPattern() {
     return QStringLiteral(R"(^\s*LsParaSet(?:\(\s*"[^"]+"\s*%1\);)?\s*(?://.*)?$)").arg(ramp);
 }
 
-const QString kNamePattern = QStringLiteral(R"([A-Za-z0-9_]+(?:\[\d+\]){0,3})");
+// A name as the controller reads it: a letter or '_', then letters, digits and '_'.
+const QString kNamePattern = QStringLiteral(R"([A-Za-z_][A-Za-z0-9_]*)");
 
-// A point argument as the point editor writes it: a name, or the name moved by Offs or RelTool.
-QString pointArgumentPattern() {
+// A point argument as the controller reads it: a name, or a point moved by Offs (3 numbers) or
+// RelTool (3 or 6 numbers), nested to any depth. Defined once, used as (?&point).
+QString pointDefinition() {
     const QString number = QStringLiteral(R"(\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?\s*)");
-    const QString offs = QStringLiteral(R"(Offs\(\s*%1\s*(?:,%2){3}\))").arg(kNamePattern, number);
+    const QString offs = QStringLiteral(R"(Offs\(\s*(?&point)\s*(?:,%1){3}\))").arg(number);
     const QString relTool =
-        QStringLiteral(R"(RelTool\(\s*%1\s*(?:,%2){6}\))").arg(kNamePattern, number);
-    return QStringLiteral("(?:%1|%2|%3)").arg(kNamePattern, offs, relTool);
+        QStringLiteral(R"(RelTool\(\s*(?&point)\s*(?:,%1){3}(?:(?:,%1){3})?\))").arg(number);
+    return QStringLiteral("(?(DEFINE)(?<point>%1|%2|%3))").arg(kNamePattern, offs, relTool);
+}
+
+// A run angle from -359 to 3600 degrees, the range the editor offers and the controller runs.
+QString runAnglePattern() {
+    const QString fraction = QStringLiteral(R"((?:\.\d*)?)");
+    const QString positive =
+        QStringLiteral(R"(\+?(?:(?:\d{1,3}|[12]\d{3}|3[0-5]\d{2})%1|\.\d+|3600(?:\.0*)?))")
+            .arg(fraction);
+    const QString negative =
+        QStringLiteral(R"(-(?:(?:\d{1,2}|[12]\d{2}|3[0-4]\d|35[0-8])%1|\.\d+|359(?:\.0*)?))")
+            .arg(fraction);
+    return QStringLiteral("(?:%1|%2)").arg(positive, negative);
 }
 
 QString argumentPattern(venkit::TlCustomFieldKind kind) {
     switch (kind) {
         case venkit::TlCustomFieldKind::RobTarget:
-            return pointArgumentPattern();
+            return QStringLiteral("(?&point)");
         case venkit::TlCustomFieldKind::Double:
-            return QStringLiteral(R"([+-]?\d+(?:\.\d+)?)");
+            return runAnglePattern();
         case venkit::TlCustomFieldKind::Text:
-            return QStringLiteral(R"([^,\)]+?)");
+            return QStringLiteral(R"("[^"]*")");
         default:
             return kNamePattern;
     }
 }
 
-// The framework's pattern of a motion instruction, widened to the point arguments with offsets
-// that the point editor writes and to indented lines.
+// The framework's pattern of a motion instruction, brought to the arguments the controller
+// accepts (points with nested offsets, the run angle's range, a quoted rotation type) and to
+// indented lines.
 QString motionPattern(const venkit::TlCustomCommandSpec& description) {
     QStringList arguments;
     for (const venkit::TlCustomField& field : description.fields) {
         arguments << QStringLiteral(R"(\s*(%1)\s*)").arg(argumentPattern(field.kind));
     }
-    return QStringLiteral(R"(^\s*%1\s*\(%2\)\s*;\s*(?://.*)?$)")
-        .arg(description.name, arguments.join(QLatin1Char(',')));
+    return QStringLiteral(R"(^\s*%1\s*\(%2\)\s*;\s*(?://.*)?$%3)")
+        .arg(description.name, arguments.join(QLatin1Char(',')), pointDefinition());
 }
 
+// Wire speed 0 to 100 mm/s and time 0 to 10000 ms: what the controller runs.
 QString wirePattern(const QString& name) {
-    const QString number = QStringLiteral(R"(\s*(?:-?\d+)\s*)");
-    return QStringLiteral(R"(^\s*%1\((%2),(%3)\);\s*(?://.*)?$)").arg(name, number, number);
+    const QString speed = QStringLiteral(R"(\s*(?:\d{1,2}|100)\s*)");
+    const QString time = QStringLiteral(R"(\s*(?:\d{1,4}|10000)\s*)");
+    return QStringLiteral(R"(^\s*%1\((%2),(%3)\);\s*(?://.*)?$)").arg(name, speed, time);
+}
+
+// A spot-weld wait of 0 to 5000 ms, or a negative wait down to the smallest integer the
+// controller reads, which welds along the path like a line without a wait.
+QString laserOnWaitPattern() {
+    const QString spot = QStringLiteral(R"((?:0|[1-9]\d{0,2}|[1-4]\d{3}|5000))");
+    const QString path = QStringLiteral(
+        R"(-(?:[1-9]\d{0,8}|1\d{9}|20\d{8}|21[0-3]\d{7}|214[0-6]\d{6}|2147[0-3]\d{5}|)"
+        R"(21474[0-7]\d{4}|214748[0-2]\d{3}|2147483[0-5]\d{2}|21474836[0-3]\d|214748364[0-8]))");
+    return QStringLiteral("(?:%1|%2)").arg(spot, path);
 }
 
 venkit::TlCustomField requiredField(const char* name, venkit::TlCustomFieldKind kind) {
@@ -145,8 +172,7 @@ void TlLaserWeldDefine::initLaserOn() {
                                   "2. LaserOn(\"LsDatax\", Time), spot weld"));
     manager->createPattern(
         name, QStringLiteral(R"(^\s*LaserOn\(\s*\"(%1)\"\s*(?:,\s*(%2)\s*)?\);\s*(?://.*)?$)")
-                  .arg(QStringLiteral(R"([^\"]+)"),
-                       QStringLiteral(R"((?:0|[1-9]\d{0,2}|[1-4]\d{3}|5000))")));
+                  .arg(QStringLiteral(R"([^\"]+)"), laserOnWaitPattern()));
     manager->createInsDefault(name, QStringLiteral(R"(LaserOn("LsData1");)"));
     manager->createPropertyWidget(name, factory);
     manager->createInsertWidget(name, factory);

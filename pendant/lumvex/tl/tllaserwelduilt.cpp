@@ -8,15 +8,15 @@ namespace lumva::util {
 
 namespace {
 
-void appendPiece(QStringList& parameters, const QString& text, int from, int to) {
+void appendPiece(QStringList& parameters, const QString& text, int from, int to, bool keepEmpty) {
     const QString piece = text.mid(from, to - from).trimmed();
-    if (!piece.isEmpty()) {
+    if (keepEmpty || !piece.isEmpty()) {
         parameters.append(piece);
     }
 }
 
 // Commas inside nested parentheses belong to their argument; a stray ')' never goes below 0.
-QStringList splitArguments(const QString& text) {
+QStringList splitArguments(const QString& text, bool keepEmpty) {
     QStringList parameters;
     int depth = 0;
     int start = 0;
@@ -27,11 +27,11 @@ QStringList splitArguments(const QString& text) {
         } else if (ch == QLatin1Char(')')) {
             depth = depth > 0 ? depth - 1 : 0;
         } else if (ch == QLatin1Char(',') && depth == 0) {
-            appendPiece(parameters, text, start, i);
+            appendPiece(parameters, text, start, i, keepEmpty);
             start = i + 1;
         }
     }
-    appendPiece(parameters, text, start, text.size());
+    appendPiece(parameters, text, start, text.size(), keepEmpty);
     return parameters;
 }
 
@@ -42,10 +42,8 @@ void logResult(const QString& functionName, const QStringList& parameters) {
                         << QStringLiteral("(%1)").arg(parameters.join(QStringLiteral(", ")));
 }
 
-}  // namespace
-
-bool extractFunctionAndParameters(const QString& line, QString& functionName,
-                                  QStringList& parameters) {
+bool splitCall(const QString& line, QString& functionName, QStringList& parameters,
+               bool keepEmpty) {
     functionName.clear();
     parameters.clear();
 
@@ -65,10 +63,22 @@ bool extractFunctionAndParameters(const QString& line, QString& functionName,
             << "LASER::"
             << "extractFunctionAndParameters" << __LINE__ << "Extracted Parameter List: (Empty)";
     } else {
-        parameters = splitArguments(argumentText);
+        parameters = splitArguments(argumentText, keepEmpty);
     }
     logResult(functionName, parameters);
     return true;
+}
+
+}  // namespace
+
+bool extractFunctionAndParameters(const QString& line, QString& functionName,
+                                  QStringList& parameters) {
+    return splitCall(line, functionName, parameters, false);
+}
+
+bool extractFunctionAndArguments(const QString& line, QString& functionName,
+                                 QStringList& arguments) {
+    return splitCall(line, functionName, arguments, true);
 }
 
 QString removePrefixAndSuffix(const QString& text, const QString& prefix, const QString& suffix) {

@@ -11,6 +11,11 @@ namespace lumva::util {
 bool extractFunctionAndParameters(const QString& line, QString& functionName,
                                   QStringList& parameters);
 
+// As extractFunctionAndParameters, but an empty argument stays in its place as an empty text,
+// so that every argument keeps its position ("F(a,,b)" gives a, "" and b; "F()" gives none).
+bool extractFunctionAndArguments(const QString& line, QString& functionName,
+                                 QStringList& arguments);
+
 // The arguments with each quoted text that the splitter cut at its commas put back together
 // (the pieces joined by ","); a quote that no later piece closes stays as it is.
 QStringList rejoinQuotedTexts(const QStringList& arguments);

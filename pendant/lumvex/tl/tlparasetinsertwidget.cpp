@@ -86,6 +86,8 @@ TLParaSetInsertWidget::TLParaSetInsertWidget(const QString& type, QWidget* paren
     initUI();
     connect(ui->cbxRampType, &QComboBox::currentTextChanged, this,
             &TLParaSetInsertWidget::updateRampTimeVisible);
+    tlform::onAnyChange(this, {ui->cbxLaserDataID, ui->cbxRampType}, {ui->spinBox_ramp_time},
+                        [this] { lineNotOpened = false; });
 }
 
 TLParaSetInsertWidget::~TLParaSetInsertWidget() {
@@ -122,11 +124,11 @@ QString TLParaSetInsertWidget::ToString() {
 }
 
 bool TLParaSetInsertWidget::CheckInsert() {
-    return true;
+    return !lineNotOpened;
 }
 
 bool TLParaSetInsertWidget::CheckReplace() {
-    return true;
+    return !lineNotOpened;
 }
 
 void TLParaSetInsertWidget::FillWith(const QString& line) {
@@ -136,10 +138,18 @@ void TLParaSetInsertWidget::FillWith(const QString& line) {
                             << "-" << line;
         QString name;
         QStringList arguments;
-        if (!lumva::util::extractFunctionAndParameters(line, name, arguments)) {
+        if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
             return;
         }
-        fillFromArguments(name, lumva::util::rejoinQuotedTexts(arguments));
+        arguments = lumva::util::rejoinQuotedTexts(arguments);
+        // Read without it, the arguments after an empty one would land in the wrong fields.
+        if (arguments.contains(QString())) {
+            tlform::reportEmptyArgument(arguments);
+            lineNotOpened = true;
+            return;
+        }
+        lineNotOpened = false;
+        fillFromArguments(name, arguments);
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__

@@ -52,6 +52,9 @@ class TLParaSetInsertWidget : public TLContentBase {
     void updateRampTimeVisible(const QString& rampType);
 
     Ui_TLParaSetInsertWidget* ui = nullptr;
+    // The last line had an empty argument and was not opened: the form does not show it, so it
+    // may not replace it until the operator changes the form.
+    bool lineNotOpened = false;
 };
 
 }  // namespace venkit

@@ -9,6 +9,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 #include "tl/setuppointwidget.h"
@@ -69,10 +70,39 @@ QString fillWithName(const char* editorClass) {
 #endif
 }
 
+// An empty argument of the line is shown as no selection and written back empty.
+void selectArgument(QComboBox* combo, const QString& text) {
+    if (text.isEmpty()) {
+        combo->setCurrentIndex(-1);
+    } else {
+        selectOrAdd(combo, text);
+    }
+}
+
+QString runDegText(const Ui_WMoveForm& form) {
+    if (!form.writtenRunDeg.isNull() && form.sbxRunDeg->value() == form.shownRunDeg) {
+        return form.writtenRunDeg;
+    }
+    return QString::number(form.sbxRunDeg->value(), 'g', 6);
+}
+
+QString rotTypeText(const Ui_WMoveForm& form) {
+    return form.cbxRotType->currentIndex() < 0 ? QString()
+                                               : kQuote + form.cbxRotType->currentText() + kQuote;
+}
+
+void showRunDeg(Ui_WMoveForm& form, const QString& written) {
+    bool ok = false;
+    const double value = written.toDouble(&ok);
+    const bool number = ok && std::isfinite(value);
+    form.sbxRunDeg->setValue(number ? value : 0);
+    form.shownRunDeg = form.sbxRunDeg->value();
+    form.writtenRunDeg = number && form.shownRunDeg == value ? QString() : written;
+}
+
 QString lineOf(const Ui_WMoveForm& form, const QString& instruction, QStringList arguments) {
     if (form.isFullCircle()) {
-        arguments << QString::number(form.sbxRunDeg->value(), 'g', 6)
-                  << kQuote + form.cbxRotType->currentText() + kQuote;
+        arguments << runDegText(form) << rotTypeText(form);
     }
     arguments << form.cbxSpeed->currentText() << form.cbxZone->currentText()
               << form.cbxTool->currentText() << form.cbxWobj->currentText();
@@ -96,7 +126,7 @@ int requiredArguments(const Ui_WMoveForm& form) {
 void selectWobj(QComboBox* wobj, const QStringList& arguments, int position) {
     selectOrFirst(wobj, QStringLiteral("wobj0"));
     if (position < arguments.size()) {
-        selectOrAdd(wobj, arguments.at(position).trimmed());
+        selectArgument(wobj, arguments.at(position).trimmed());
     }
 }
 
@@ -112,13 +142,13 @@ void fillFromArguments(Ui_WMoveForm& form, const QStringList& arguments, const c
         row->setPointText(arguments.at(at++));
     }
     if (form.isFullCircle()) {
-        form.sbxRunDeg->setValue(arguments.at(at++).toDouble());
-        selectOrAdd(form.cbxRotType,
-                    lumva::util::removePrefixAndSuffix(arguments.at(at++), kQuote, kQuote));
+        showRunDeg(form, arguments.at(at++));
+        selectArgument(form.cbxRotType,
+                       lumva::util::removePrefixAndSuffix(arguments.at(at++), kQuote, kQuote));
     }
-    selectOrAdd(form.cbxSpeed, arguments.at(at++));
-    selectOrAdd(form.cbxZone, arguments.at(at++));
-    selectOrAdd(form.cbxTool, arguments.at(at++));
+    selectArgument(form.cbxSpeed, arguments.at(at++));
+    selectArgument(form.cbxZone, arguments.at(at++));
+    selectArgument(form.cbxTool, arguments.at(at++));
     selectWobj(form.cbxWobj, arguments, at);
 }
 
@@ -255,7 +285,8 @@ void fillWith(Ui_WMoveForm& form, const QString& line, const char* editorClass) 
     try {
         QString name;
         QStringList arguments;
-        if (!lumva::util::extractFunctionAndParameters(line, name, arguments)) {
+        // Every argument keeps its position: an empty one stays empty where it stands.
+        if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
             return;
         }
         fillFromArguments(form, arguments, editorClass);

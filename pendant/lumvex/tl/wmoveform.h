@@ -38,6 +38,10 @@ class Ui_WMoveForm {
     QStringList pointLabels;
     // The editor's class name: translation context of every label.
     const char* context = "";
+    // A run angle the spin box cannot hold exactly (empty, no number, out of range, more
+    // decimals) is written back as the line had it until the operator changes the value.
+    QString writtenRunDeg;
+    double shownRunDeg = 0;
 
     bool isFullCircle() const { return sbxRunDeg != nullptr; }
 

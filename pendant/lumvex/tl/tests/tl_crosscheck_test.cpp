@@ -1,6 +1,8 @@
-// The lines the pendant's editors write, run on the simulated controller with the example
-// setup: accepted lines weld with the recipe, wait, ramp, speed and angle the editor shows, and
-// lines the editors cannot write are refused by the controller too. The controller runs as
+// The lines the pendant's editors write (and the program editor's generic form, for the
+// instructions without editors of their own), each field at its limits, run on the simulated
+// controller with the example setup: accepted lines weld with the recipe, wait, ramp, speed,
+// angle and wire values the editor shows, and lines beyond the editors' limits are refused by
+// the controller and not recognised by the instruction's pattern. The controller runs as
 // lumvara-sim, a process of its own: both plugins go by the same library name. Also: every
 // welding line of the example programs comes back unchanged from its editor.
 
@@ -162,6 +164,62 @@ QString motionLine(const QList<QPair<const char*, QString>>& points, const QStri
     return editor.ToString();
 }
 
+// The line a registered editor writes back for `line` (its property editor, filled with it).
+QString reopened(const QString& line) {
+    const auto factory =
+        tarnel::TlManager::getTlManager()->propertyWidget(line.section('(', 0, 0).trimmed());
+    if (!factory) {
+        ADD_FAILURE() << "no editor for " << line.toStdString();
+        return QString();
+    }
+    std::unique_ptr<tarnel::BaseContentWidget> editor(factory(nullptr));
+    editor->FillWith(line);
+    return editor->ToString();
+}
+
+// The tokens "$label#kind#options#true$" of a registered skeleton, in order.
+QStringList skeletonTokens(const QString& name) {
+    const QStringList parts = tarnel::TlManager::getTlManager()->skeleton("s_" + name).split('$');
+    QStringList tokens;
+    for (int i = 1; i < parts.size(); i += 2) {
+        tokens << parts.at(i);
+    }
+    return tokens;
+}
+
+// The line the program editor's generic form writes from the skeleton with these inputs; a
+// value the form cannot take (outside a spin box's range, not among a choice's items) fails.
+QString formLine(const QString& name, const QStringList& values) {
+    const QStringList parts = tarnel::TlManager::getTlManager()->skeleton("s_" + name).split('$');
+    EXPECT_EQ(parts.size(), values.size() * 2 + 1) << "one value per input of " << name.toStdString();
+    QString line;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i % 2 == 0) {
+            line += parts.at(i);
+            continue;
+        }
+        const QStringList token = parts.at(i).split('#');
+        const QString value = values.value(i / 2);
+        if (token.value(1) == "spn") {
+            const QStringList range = token.value(2).split(',');
+            const int number = value.toInt();
+            EXPECT_TRUE(number >= range.value(0).toInt() && number <= range.value(1).toInt())
+                << value.toStdString() << " outside the form's " << token.value(2).toStdString();
+        } else {
+            EXPECT_TRUE(token.value(2).split('/').contains(value))
+                << value.toStdString() << " not offered by the form";
+        }
+        line += value;
+    }
+    return line;
+}
+
+// A spin token's minimum and maximum.
+QPair<int, int> spinRange(const QString& name, int token) {
+    const QStringList range = skeletonTokens(name).value(token).split('#').value(2).split(',');
+    return {range.value(0).toInt(), range.value(1).toInt()};
+}
+
 // ---- the cases ----
 
 // `%1` in a program stands for the line under test.
@@ -177,6 +235,16 @@ const QStringList kMatched{"MoveL(p1, v200, fine, tool0, wobj0);", R"(LaserOn("L
                            R"(LsParaMatch("PowerData1");)", "%1", "LaserOff();"};
 const QStringList kCircle{"MoveL(p1, v200, fine, tool0, wobj0);", R"(LaserOn("LsData1");)", "%1",
                           "LaserOff();"};
+const QStringList kClose{"MoveL(p1, v200, fine, tool0, wobj0);", R"(LaserOn("LsData1");)",
+                         "LsMoveL(p2, NULL, fine, tool0, wobj0);", "%1"};
+const QStringList kMatchedBy{"MoveL(p1, v200, fine, tool0, wobj0);", R"(LaserOn("LsData1");)",
+                             "%1", "LsMoveL(p3, v40, fine, tool0, wobj0);", "LaserOff();"};
+// Matched, the move at 40 mm/s would weld at 2000 W; without matching at the recipe's 1200 W.
+const QStringList kMatchEnds{"MoveL(p1, v200, fine, tool0, wobj0);", R"(LaserOn("LsData1");)",
+                             R"(LsParaMatch("PowerData1");)", "%1",
+                             "LsMoveL(p3, v40, fine, tool0, wobj0);", "LaserOff();"};
+const QStringList kWire{"MoveL(p1, v200, fine, tool0, wobj0);", "%1",
+                        "MoveL(p2, v200, fine, tool0, wobj0);"};
 
 using Meaning = std::function<void(const SimRun&)>;
 
@@ -269,6 +337,81 @@ Meaning movesFor(double millimetres, double mmPerS) {
     };
 }
 
+// The laser goes off after the weld move, through the end ramp, and the weld is over.
+Meaning closesAfterTheMove() {
+    return [](const SimRun& run) {
+        const qint64 on = writeAt(run, "DO_1", 1);
+        const qint64 welding = stepAt(run, "LASER_WELDING", on);
+        const qint64 ramp = stepAt(run, "LASER_OFF_RAMP_START", welding);
+        const qint64 off = writeAt(run, "DO_1", 0, ramp);
+        ASSERT_GE(on, 0);
+        ASSERT_GT(welding, on);
+        // The 1 s move welds before the end ramp, which starts 200 ms ahead of the target.
+        ASSERT_GT(ramp, welding);
+        EXPECT_GE(ramp - welding, 500);
+        ASSERT_GE(off, ramp);
+        EXPECT_GE(stepAt(run, "LASER_OVER", off), off);
+    };
+}
+
+// The last value written to `signal` between laser on and the end ramp.
+double lastBeforeEndRamp(const SimRun& run, const QString& signal) {
+    const qint64 on = writeAt(run, "DO_1", 1);
+    const qint64 endRamp = stepAt(run, "LASER_OFF_RAMP_START", on);
+    double value = -1;
+    for (const QJsonObject& e : run.ofKind("io")) {
+        const qint64 t = e.value("t").toVariant().toLongLong();
+        if (e.value("signal").toString() == signal && t >= on && t < endRamp) {
+            value = e.value("value").toDouble();
+        }
+    }
+    return value;
+}
+
+// The weld ends on the recipe's power, frequency and duty cycle as commanded through the
+// example curves (frequency 100 Hz = 250 ... 2000 Hz = 5000; duty 10 % = 500 ... 100 % = 5000).
+Meaning endsOn(double watts, double hertz, double percent) {
+    return [=](const SimRun& run) {
+        EXPECT_NEAR(lastBeforeEndRamp(run, "AO_1"), powerOf(watts), 1e-6);
+        EXPECT_NEAR(lastBeforeEndRamp(run, "AO_2"), 250 + (hertz - 100) * 4750 / 1900, 1e-6);
+        EXPECT_NEAR(lastBeforeEndRamp(run, "AO_3"), 500 + (percent - 10) * 50, 1e-6);
+    };
+}
+
+// The wire speed command of the example feed curve (nodes 50 mm/s = 1200, 100 = 2500, 200 =
+// 5000): speeds below the first node get its command; 100 mm/s gets more, up to the second
+// node's command (the curve is fitted, not drawn through the nodes).
+QPair<double, double> feedCommand(double mmPerS) {
+    return mmPerS <= 50 ? QPair<double, double>{1200, 1200} : QPair<double, double>{1201, 2500};
+}
+
+// The feed (DO_4) or retract (DO_5) output is on for the time at the speed's command, the other
+// output and the laser stay off.
+Meaning feeds(const QString& output, qint64 timeMs, double mmPerS) {
+    return [=](const SimRun& run) {
+        const QString other = output == "DO_4" ? "DO_5" : "DO_4";
+        const qint64 on = writeAt(run, output, 1);
+        const qint64 off = writeAt(run, output, 0, on);
+        ASSERT_GE(on, 0);
+        ASSERT_GE(off, on);
+        EXPECT_GE(off - on, timeMs - 1);
+        EXPECT_LE(off - on, timeMs * 3 + 3000);
+        EXPECT_EQ(writeAt(run, other, 1), -1);
+        EXPECT_EQ(writeAt(run, "DO_1", 1), -1) << "no laser for the wire";
+        // The speed is set before the output goes on.
+        double speed = -1;
+        for (const QJsonObject& e : run.ofKind("io")) {
+            const QString signal = e.value("signal").toString();
+            if (signal == output && e.value("value").toDouble() == 1) {
+                break;
+            }
+            speed = signal == "AO" ? e.value("value").toDouble() : speed;
+        }
+        EXPECT_GE(speed, feedCommand(mmPerS).first - 1e-6);
+        EXPECT_LE(speed, feedCommand(mmPerS).second + 1e-6);
+    };
+}
+
 Meaning both(Meaning a, Meaning b) {
     return [a, b](const SimRun& run) {
         a(run);
@@ -285,7 +428,7 @@ const char kPoints[] = R"({"points": {
 
 std::vector<Case> cases() {
     using P = QList<QPair<const char*, QString>>;
-    return {
+    std::vector<Case> list{
         {"LaserOn default", [] { return laserOnLine("LsData1"); }, kPathWeld, {}, weldsAt(1200)},
         {"LaserOn second recipe",
          [] { return laserOnLine("LsData2"); },
@@ -371,7 +514,86 @@ std::vector<Case> cases() {
          kCircle,
          {},
          movesFor(20 * kPi, 40)},
+        {"LsMoveCF at the smallest angle, backwards",
+         [] {
+             return motionLine<WMoveCFPropertyWidget>(
+                 P{{"wgtAuxPoint1", "pA"}, {"wgtAuxPoint2", "pB"}}, "v40", -359, "RotAxis");
+         },
+         kCircle,
+         {},
+         movesFor(20 * kPi * 359 / 360, 40)},
+        {"LsMoveCF a negative quarter",
+         [] {
+             return motionLine<WMoveCFPropertyWidget>(
+                 P{{"wgtAuxPoint1", "pA"}, {"wgtAuxPoint2", "pB"}}, "v40", -90, "ConstPose");
+         },
+         kCircle,
+         {},
+         movesFor(20 * kPi / 4, 40)},
+        {"LsMoveCF a fractional angle",
+         [] {
+             return motionLine<WMoveCFPropertyWidget>(
+                 P{{"wgtAuxPoint1", "pA"}, {"wgtAuxPoint2", "pB"}}, "v5", 45.25, "FixedAxis");
+         },
+         kCircle,
+         {},
+         movesFor(20 * kPi * 45.25 / 360, 5)},
+        {"LsMoveCF at the largest angle",
+         [] {
+             return motionLine<WMoveCFPropertyWidget>(
+                 P{{"wgtAuxPoint1", "pA"}, {"wgtAuxPoint2", "pB"}}, "v1000", 3600, "RotAxis");
+         },
+         kCircle,
+         {},
+         movesFor(20 * kPi * 10, 1000)},
+        // A negative wait welds along the path; the editor opens it as the normal start, and
+        // both lines weld alike.
+        {"LaserOn negative wait as written",
+         [] { return QStringLiteral(R"(LaserOn("LsData1", -1);)"); },
+         kPathWeld,
+         {},
+         both(weldsAt(1200), closesAfterTheMove())},
+        {"LaserOn negative wait reopened",
+         [] { return reopened(R"(LaserOn("LsData1", -1);)"); },
+         kPathWeld,
+         {},
+         both(weldsAt(1200), closesAfterTheMove())},
+        {"LaserOff", [] { return reopened("LaserOff();"); }, kClose, {}, closesAfterTheMove()},
+        {"LsParaMatch, first table",
+         [] { return formLine("LsParaMatch", {R"("PowerData1")"}); },
+         kMatchedBy,
+         {},
+         both(weldsAt(2000), movesFor(60, 40))},
+        {"LsParaMatch, last table, not configured",
+         [] { return formLine("LsParaMatch", {R"("PowerData10")"}); },
+         kMatchedBy,
+         R"(argument 1 of LsParaMatch: unknown recipe "PowerData10")",
+         {}},
+        {"LsParaMatch, one past the last table",
+         [] { return QStringLiteral(R"(LsParaMatch("PowerData11");)"); },
+         kMatchedBy,
+         R"(argument 1 of LsParaMatch: unknown recipe "PowerData11")",
+         {}},
+        {"LsParaMatchOff: the recipe's power again",
+         [] { return reopened("LsParaMatchOff();"); },
+         kMatchEnds,
+         {},
+         both(weldsAt(1200), endsOn(1200, 500, 80))},
     };
+    for (const char* name : {"LsWireFwd", "LsWireBwd"}) {
+        const QString output = QString(name) == "LsWireFwd" ? "DO_4" : "DO_5";
+        const QPair<int, int> speed = spinRange(name, 0);
+        const QPair<int, int> time = spinRange(name, 1);
+        // The longest time is run in WireFeedsForTheFormsLongestTime: it takes ten seconds.
+        const QStringList limits[] = {
+            {QString::number(speed.first), QString::number(time.first)},
+            {QString::number(speed.second), QString::number(time.first)}};
+        for (const QStringList& values : limits) {
+            list.push_back({name, [name, values] { return formLine(name, values); }, kWire, {},
+                            feeds(output, values.at(1).toInt(), values.at(0).toDouble())});
+        }
+    }
+    return list;
 }
 
 // Lines the editors cannot write (beyond a field's limits): the controller refuses them too.
@@ -383,7 +605,18 @@ struct Refused {
 const Refused kBeyondLimits[] = {
     {R"(LaserOn("LsData1", 5001);)", kSpot, "1004118.ArgError.LaserOnWait 5001"},
     {R"(LsParaSet("LsData2","Time",1001);)", kSwitch, "1004112.ArgError.Time.OutOfRange "},
+    {R"(LsParaSet("LsData2","Time",-1);)", kSwitch, "1004112.ArgError.Time.MissingRequired "},
+    {"LsWireFwd(101,1000);", kWire, "1004111.LaserCheck9 101"},
+    {"LsWireFwd(50,10001);", kWire, "1004111.LaserCheck9 10001"},
+    {"LsWireFwd(-1,1000);", kWire, "1004111.LaserCheck9 -1"},
+    {"LsWireBwd(101,1000);", kWire, "1004111.LaserCheck9 101"},
+    {"LsWireBwd(50,10001);", kWire, "1004111.LaserCheck9 10001"},
+    {"LsWireBwd(50,-1);", kWire, "1004111.LaserCheck9 -1"},
 };
+
+// Run angles beyond the editor's -359 ... 3600: the controller refuses the line before the
+// laser goes on; the editor shows the line as it stands and never rewrites the angle.
+const char* const kAnglesBeyond[] = {"3600.01", "-359.01", "5000", "-720", "1e308"};
 
 class CrossCheck : public ::testing::Test {
   protected:
@@ -407,12 +640,16 @@ class CrossCheck : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(configured);
         tl_test::resetApplication();
+        tarnel::TlManager::getTlManager()->reset();
+        QObject plugin;
+        TlLaserWeldDefine define(&plugin);
     }
 
     static QString cell() { return folder->filePath("cell"); }
 
     // The program around `line` run in the configured cell.
-    static SimRun run(const QStringList& program, const QString& line) {
+    static SimRun run(const QStringList& program, const QString& line,
+                      const QStringList& options = {}) {
         QStringList text{"PROC main()"};
         for (const QString& statement : program) {
             text << "  " + (statement == "%1" ? line : statement);
@@ -424,8 +661,9 @@ class CrossCheck : public ::testing::Test {
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(text.join('\n').toUtf8());
         file.close();
-        return runSim(
-            {"--json", "--data", cell(), "--points", folder->filePath("points.json"), path});
+        return runSim(QStringList{"--json", "--data", cell(), "--points",
+                                  folder->filePath("points.json")} +
+                      options + QStringList{path});
     }
 
     static QTemporaryDir* folder;
@@ -454,25 +692,119 @@ TEST_F(CrossCheck, EditorLinesRunWithTheMeaningTheEditorShows) {
     }
 }
 
+bool recognised(const QString& line) {
+    const QString name = line.section('(', 0, 0);
+    const QRegularExpression pattern(tarnel::TlManager::getTlManager()->pattern("c_" + name));
+    EXPECT_TRUE(pattern.isValid());
+    return pattern.match(line).hasMatch();
+}
+
 TEST_F(CrossCheck, LinesBeyondTheEditorsLimitsAreRefusedByBothSides) {
-    QObject plugin;
-    TlLaserWeldDefine define(&plugin);
     for (const Refused& c : kBeyondLimits) {
         SCOPED_TRACE(c.line);
         const QString line = QString::fromUtf8(c.line);
         const QString name = line.section('(', 0, 0);
-        const QRegularExpression pattern(tarnel::TlManager::getTlManager()->pattern("c_" + name));
-        EXPECT_FALSE(pattern.match(line).hasMatch());
-        std::unique_ptr<tarnel::BaseContentWidget> editor(
-            tarnel::TlManager::getTlManager()->propertyWidget(name)(nullptr));
-        editor->FillWith(line);
-        EXPECT_NE(editor->ToString(), line) << "the editor cannot show it";
+        EXPECT_FALSE(recognised(line));
+        // The generic form of the wire instructions cannot take such a value either.
+        if (const auto factory = tarnel::TlManager::getTlManager()->propertyWidget(name)) {
+            std::unique_ptr<tarnel::BaseContentWidget> editor(factory(nullptr));
+            editor->FillWith(line);
+            EXPECT_NE(editor->ToString(), line) << "the editor cannot show it";
+        }
 
         const SimRun result = run(c.program, line);
         EXPECT_EQ(result.exitCode, 1) << result.out.toStdString();
         EXPECT_EQ(result.refusals(), QStringList{QString::fromUtf8(c.key)})
             << result.out.toStdString();
     }
+}
+
+// The generic form's limits, which the cases above run at: wire speed 1 to 100 mm/s, time 1 to
+// 10000 ms, and the ten speed-matching tables, no eleventh.
+TEST_F(CrossCheck, GenericFormsOfferTheseLimits) {
+    for (const char* name : {"LsWireFwd", "LsWireBwd"}) {
+        EXPECT_EQ(spinRange(name, 0), qMakePair(1, 100)) << name;
+        EXPECT_EQ(spinRange(name, 1), qMakePair(1, 10000)) << name;
+    }
+    const QStringList tables = skeletonTokens("LsParaMatch").value(0).split('#').value(2).split('/');
+    ASSERT_EQ(tables.size(), 10);
+    EXPECT_EQ(tables.first(), R"("PowerData1")");
+    EXPECT_EQ(tables.last(), R"("PowerData10")");
+}
+
+// The wire instructions at one past the form's minimum, 0: the form cannot write it, and both
+// sides accept it as a line (the controller's range starts at 0).
+TEST_F(CrossCheck, WireLinesBelowTheFormsMinimumRunOnBothSides) {
+    for (const char* name : {"LsWireFwd", "LsWireBwd"}) {
+        const QString line = QStringLiteral("%1(0,0);").arg(name);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(recognised(line));
+        const SimRun result = run(kWire, line);
+        EXPECT_EQ(result.exitCode, 0) << result.out.toStdString();
+        EXPECT_EQ(result.end(), "finished") << result.out.toStdString();
+        EXPECT_TRUE(result.refusals().isEmpty()) << result.out.toStdString();
+        EXPECT_EQ(writeAt(result, "DO_1", 1), -1);
+    }
+}
+
+// The form's longest wire time at its slowest speed: the controller takes the line and feeds;
+// the program, which starts with the line, is stopped after four seconds rather than waiting
+// ten (generous: a loaded machine may be slow to start feeding).
+TEST_F(CrossCheck, WireFeedsForTheFormsLongestTime) {
+    for (const char* name : {"LsWireFwd", "LsWireBwd"}) {
+        const QString line = formLine(name, {QString::number(spinRange(name, 0).first),
+                                             QString::number(spinRange(name, 1).second)});
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(recognised(line));
+        const SimRun result = run(kWire.mid(1), line, {"--stop-at", "4000"});
+        EXPECT_TRUE(result.refusals().isEmpty()) << result.out.toStdString();
+        const QString output = QString(name) == "LsWireFwd" ? "DO_4" : "DO_5";
+        const qint64 on = writeAt(result, output, 1);
+        const qint64 off = writeAt(result, output, 0, on);
+        ASSERT_GE(on, 0) << result.out.toStdString();
+        EXPECT_GE(off, 4000) << "still feeding when the program was stopped";
+    }
+}
+
+TEST_F(CrossCheck, AnglesBeyondTheEditorsRangeAreRefusedByBothSidesAndKept) {
+    for (const char* angle : kAnglesBeyond) {
+        const QString line =
+            QStringLiteral(R"(LsMoveCF(pA, pB, %1, "RotAxis", v40, fine, tool0, wobj0);)")
+                .arg(angle);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_FALSE(recognised(line));
+        EXPECT_EQ(reopened(line), line) << "the editor never rewrites the angle";
+        // Stopped in any case: an angle taken would weld for a very long time.
+        const SimRun result = run(kCircle, line, {"--stop-at", "3000"});
+        EXPECT_EQ(result.exitCode, 1) << result.out.toStdString();
+        ASSERT_FALSE(result.refusals().isEmpty()) << result.out.toStdString();
+        EXPECT_TRUE(result.refusals().first().startsWith("1004110.LaserCheck8 "))
+            << result.out.toStdString();
+        EXPECT_EQ(writeAt(result, "DO_1", 1), -1) << "refused before the laser goes on";
+    }
+}
+
+// A "Pos" switch followed by two weld moves: the ramp over the first one ends on the second
+// set's power, frequency and duty cycle, which the weld then holds.
+TEST_F(CrossCheck, PosSwitchEndsOnTheNewSetsValues) {
+    const QStringList program{"MoveL(p1, v200, fine, tool0, wobj0);",
+                              R"(LaserOn("LsData1");)",
+                              "LsMoveL(p2, NULL, fine, tool0, wobj0);",
+                              "%1",
+                              "LsMoveL(p3, NULL, fine, tool0, wobj0);",
+                              "LsMoveL(p2, NULL, fine, tool0, wobj0);",
+                              "LaserOff();"};
+    const QString line = paraSetLine("LsData2", "Pos");
+    EXPECT_TRUE(recognised(line));
+    const SimRun result = run(program, line);
+    ASSERT_EQ(result.end(), "finished") << result.out.toStdString();
+    EXPECT_TRUE(result.refusals().isEmpty()) << result.out.toStdString();
+    endsOn(1800, 800, 90)(result);
+    // The second set's power is reached before the last move, not jumped to at the switch.
+    const qint64 first = writeAt(result, "AO_1", powerOf(1200));
+    const qint64 reached = writeAt(result, "AO_1", powerOf(1800), first);
+    ASSERT_GE(first, 0);
+    EXPECT_GE(reached - first, 1000) << "ramped along the 40 mm move at 20 mm/s";
 }
 
 // The position ramp climbs from the first set towards the second along the next weld move. That

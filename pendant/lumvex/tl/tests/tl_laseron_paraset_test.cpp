@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <memory>
+
 #include "tl/tllaseroninsertwidget.h"
 #include "tl/tlparasetinsertwidget.h"
 #include "tl_test_support.h"
@@ -58,7 +60,10 @@ TEST_F(LaserOnTest, FillThenRebuild) {
         {"", R"(LaserOn("LsData7", 1200);)", R"(LaserOn("LsData7", 1200);)", true},
         {R"(LaserOn("LsData7", 1200);)", R"(LaserOn("LsData4");)", R"(LaserOn("LsData4");)", false},
         {"", R"(LaserOn("LsData2",9000);)", R"(LaserOn("LsData2", 5000);)", true},
-        {"", R"(LaserOn("LsData2", -3);)", R"(LaserOn("LsData2", 0);)", true},
+        // A negative wait welds along the path: the line opens as the normal start.
+        {"", R"(LaserOn("LsData2", -3);)", R"(LaserOn("LsData2");)", false},
+        {R"(LaserOn("LsData1", 800);)", R"(LaserOn("LsData1", -1);)", R"(LaserOn("LsData1");)",
+         false},
         {R"(LaserOn("LsData1", 800);)", R"(LaserOn("LsData5", abc);)",
          R"(LaserOn("LsData5", 800);)", true},
         {"", "LaserOn(LsData9);", R"(LaserOn("LsData9");)", false},
@@ -123,7 +128,7 @@ TEST_F(ParaSetTest, FillThenRebuild) {
         {"", R"(LsParaSet("LsData3","Time",fast);)", R"(LsParaSet("LsData3","Time",0);)", true},
         {"", R"(LsParaSet("LsData3","time",30);)", R"(LsParaSet("LsData3","Time",30);)", true},
         {"", R"(LsParaSet("LsData3",Pos);)", R"(LsParaSet("LsData3","Pos");)", false},
-        {"", R"(LsParaSet("a,,b","Pos");)", R"(LsParaSet("a,b","Pos");)", false},
+        {"", R"(LsParaSet("a,,b","Pos");)", R"(LsParaSet("a,,b","Pos");)", false},
         {R"(LsParaSet("LsData2","Time",70);)", R"(LsParaSet("LsData3","Ramp");)",
          R"(LsParaSet("LsData3");)", false},
         {R"(LsParaSet("LsData2","Time",70);)", R"(LsParaSet("LsData5");)",
@@ -153,6 +158,39 @@ TEST_F(ParaSetTest, EmptyArgumentsAreReported) {
     EXPECT_EQ(log.count({"[W|", "LASER::FillWith",
                          " Missing required parameters! funcName:LsParaSet, params:()"}),
               1);
+}
+
+// A line with an empty argument is not opened: read without it, the arguments after it would
+// land in other fields. The editor keeps its form, will not replace the line until the
+// operator changes the form, and says why in the log.
+TEST(EmptyArgumentTest, LineIsNotOpened) {
+    const char* const before[] = {R"(LaserOn("LsData4", 700);)", R"(LsParaSet("LsData4","Pos");)"};
+    const char* const lines[][3] = {
+        {R"(LaserOn(, 500);)", R"(LaserOn("LsData2", , 500);)", R"(LaserOn("LsData2", );)"},
+        {R"(LsParaSet("LsData2", , 200);)", R"(LsParaSet(,"Time",200);)",
+         R"(LsParaSet("LsData2","Time",);)"}};
+    for (int kind = 0; kind < 2; ++kind) {
+        for (const char* line : lines[kind]) {
+            SCOPED_TRACE(line);
+            std::unique_ptr<venkit::TLContentBase> editor;
+            if (kind == 0) {
+                editor = std::make_unique<venkit::TLLaserOnInsertWidget>("LaserOn");
+            } else {
+                editor = std::make_unique<venkit::TLParaSetInsertWidget>("LsParaSet");
+            }
+            editor->FillWith(before[kind]);
+            tl_test::LogCapture log;
+            editor->FillWith(line);
+            EXPECT_EQ(editor->ToString(), before[kind]);
+            EXPECT_FALSE(editor->CheckReplace());
+            EXPECT_FALSE(editor->CheckInsert());
+            EXPECT_EQ(log.count({"[W|", "LASER::FillWith Empty parameter, line not opened!"}), 1);
+
+            child<QComboBox>(editor.get(), "cbxLaserDataID")->setCurrentText("LsData9");
+            EXPECT_TRUE(editor->CheckReplace());
+            EXPECT_TRUE(editor->CheckInsert());
+        }
+    }
 }
 
 TEST(UnwrapQuotesTest, OnlyOneEnclosingPair) {

@@ -181,8 +181,17 @@ TEST_F(MotionEditorTest, PropertyEditorsReadAndRebuildLines) {
         // The controller's own names, which the project need not define.
         {"L", "LsMoveL(p3, v40, fine, tool0, wobj0);", "LsMoveL(p3, v40, fine, tool0, wobj0);"},
         {"L", "LsMoveL(p3, v7000, z200, tool0);", "LsMoveL(p3, v7000, z200, tool0, wobj0);"},
-        // An empty argument is dropped by the line splitter: the rest shift one place.
-        {"L", "LsMoveL(p1, v100, , torch, table);", "LsMoveL(p1, v100, torch, table, wobj0);"},
+        // An empty argument stays empty in its place; nothing after it moves.
+        {"L", "LsMoveL(p1, v100, , torch, table);", "LsMoveL(p1, v100, , torch, table);"},
+        {"L", "LsMoveL(p1,,z10,torch,table);", "LsMoveL(p1, , z10, torch, table);"},
+        {"L", "LsMoveL(p1, v100, z10, torch, );", "LsMoveL(p1, v100, z10, torch, );"},
+        {"L", "LsMoveL(, v100, z10, , table);", "LsMoveL(, v100, z10, , table);"},
+        {"C", "LsMoveC(, p2, v200, z10, torch, fixture);",
+         "LsMoveC(, p2, v200, z10, torch, fixture);"},
+        {"CF", R"(LsMoveCF(p1, p2, , "FixedAxis", v100, z10, torch, table);)",
+         R"(LsMoveCF(p1, p2, , "FixedAxis", v100, z10, torch, table);)"},
+        {"CF", "LsMoveCF(p1, p2, 90, , v100, z10, torch, table);",
+         "LsMoveCF(p1, p2, 90, , v100, z10, torch, table);"},
         {"L", "LsMoveL(Offs(p1,0,0,10), NULL, z50, tool0, wobj0);",
          "LsMoveL(Offs(p1,0,0,10), NULL, z50, tool0, wobj0);"},
         {"L", "LsMoveL(p1, v100, z10, torch, table, extra);",
@@ -191,14 +200,24 @@ TEST_F(MotionEditorTest, PropertyEditorsReadAndRebuildLines) {
          "LsMoveC(p1, RelTool(p2,1,2,3,0,0,90), v200, z10, torch, fixture);"},
         {"CF", R"(LsMoveCF(p1, p2, 90, "FixedAxis", v100, z10, torch, table);)",
          R"(LsMoveCF(p1, p2, 90, "FixedAxis", v100, z10, torch, table);)"},
+        // An angle the spin box cannot hold exactly is written back as the line has it.
         {"CF", "LsMoveCF(p1, p2, 4000, ConstPose, v100, z10, torch);",
-         R"(LsMoveCF(p1, p2, 3600, "ConstPose", v100, z10, torch, wobj0);)"},
+         R"(LsMoveCF(p1, p2, 4000, "ConstPose", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, -720, "Spin", v100, z10, torch);)",
-         R"(LsMoveCF(p1, p2, -359, "Spin", v100, z10, torch, wobj0);)"},
+         R"(LsMoveCF(p1, p2, -720, "Spin", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, many, "RotAxis", v100, z10, torch);)",
-         R"(LsMoveCF(p1, p2, 0, "RotAxis", v100, z10, torch, wobj0);)"},
+         R"(LsMoveCF(p1, p2, many, "RotAxis", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, 12.345, "RotAxis", v100, z10, torch);)",
-         R"(LsMoveCF(p1, p2, 12.35, "RotAxis", v100, z10, torch, wobj0);)"},
+         R"(LsMoveCF(p1, p2, 12.345, "RotAxis", v100, z10, torch, wobj0);)"},
+        {"CF", R"(LsMoveCF(p1, p2, 1e308, "RotAxis", v100, z10, torch);)",
+         R"(LsMoveCF(p1, p2, 1e308, "RotAxis", v100, z10, torch, wobj0);)"},
+        {"CF", R"(LsMoveCF(p1, p2, inf, "RotAxis", v100, z10, torch);)",
+         R"(LsMoveCF(p1, p2, inf, "RotAxis", v100, z10, torch, wobj0);)"},
+        // One it holds exactly comes back in the editor's own form.
+        {"CF", R"(LsMoveCF(p1, p2, 3600.00, "RotAxis", v100, z10, torch);)",
+         R"(LsMoveCF(p1, p2, 3600, "RotAxis", v100, z10, torch, wobj0);)"},
+        {"CF", R"(LsMoveCF(p1, p2, -359, "RotAxis", v100, z10, torch);)",
+         R"(LsMoveCF(p1, p2, -359, "RotAxis", v100, z10, torch, wobj0);)"},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.line);
@@ -208,6 +227,33 @@ TEST_F(MotionEditorTest, PropertyEditorsReadAndRebuildLines) {
         EXPECT_EQ(editor->ToString(), c.rebuilt);
         EXPECT_TRUE(tl_test::positionRequests().isEmpty());
         EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2"}));
+    }
+}
+
+// The spin box shows what it can of an angle outside its range; the line keeps the written
+// angle until the operator sets one, and then has the operator's.
+TEST_F(MotionEditorTest, AngleOutsideTheRangeIsKeptUntilTheOperatorSetsOne) {
+    const std::pair<const char*, double> cases[] = {{"5000", 3600}, {"-720", -359}, {"x", 0}};
+    for (const auto& [written, shown] : cases) {
+        SCOPED_TRACE(written);
+        WMoveCFPropertyWidget editor;
+        editor.FillWith(QString(R"(LsMoveCF(p1, p2, %1, "RotAxis", v100, z10, torch, table);)")
+                            .arg(written));
+        auto* runDeg = part<QDoubleSpinBox>(&editor, "sbxRunDeg");
+        EXPECT_EQ(runDeg->value(), shown);
+        part<QComboBox>(&editor, "cbxSpeed")->setCurrentText("v200");
+        EXPECT_EQ(editor.ToString(),
+                  QString(R"(LsMoveCF(p1, p2, %1, "RotAxis", v200, z10, torch, table);)")
+                      .arg(written));
+        runDeg->setValue(90);
+        EXPECT_EQ(editor.ToString(),
+                  R"(LsMoveCF(p1, p2, 90, "RotAxis", v200, z10, torch, table);)");
+        // A later line the box holds exactly is no longer overruled by the earlier text.
+        editor.FillWith(R"(LsMoveCF(p1, p2, 45, "RotAxis", v200, z10, torch, table);)");
+        runDeg->setValue(shown);
+        EXPECT_EQ(editor.ToString(), QString(R"(LsMoveCF(p1, p2, %1, "RotAxis", v200, z10, )"
+                                             R"(torch, table);)")
+                                         .arg(shown));
     }
 }
 

@@ -58,6 +58,34 @@ TEST(LineSplitTest, GivesNameAndArguments) {
     }
 }
 
+// The same lines with every argument kept in its place, empty ones included.
+TEST(LineSplitTest, KeepingPositionsKeepsEmptyArguments) {
+    const SplitCase cases[] = {
+        SplitCase{"LsMoveL(p1, v100, , torch, table);",
+                  true,
+                  "LsMoveL",
+                  {"p1", "v100", "", "torch", "table"}},
+        SplitCase{"F(a,,b)", true, "F", {"a", "", "b"}},
+        SplitCase{"F(,)", true, "F", {"", ""}},
+        SplitCase{"F(a, )", true, "F", {"a", ""}},
+        SplitCase{"F( , a)", true, "F", {"", "a"}},
+        SplitCase{"F(Offs(p1,,1,2), x)", true, "F", {"Offs(p1,,1,2)", "x"}},
+        SplitCase{"F( )", true, "F", {}},
+        SplitCase{"LaserOff();", true, "LaserOff", {}},
+        SplitCase{"LaserOff;", false, "", {}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        QString name = "stale";
+        QStringList arguments{"stale"};
+        EXPECT_EQ(
+            lumva::util::extractFunctionAndArguments(QString::fromUtf8(c.line), name, arguments),
+            c.ok);
+        EXPECT_EQ(name, QString::fromUtf8(c.name));
+        EXPECT_EQ(arguments, c.parameters);
+    }
+}
+
 TEST(LineSplitLogTest, MismatchIsAnErrorLineWithTheInput) {
     tl_test::LogCapture log;
     QString name;
