@@ -428,8 +428,10 @@ void WeldioPage::initConnect() {
         connectRow(row);
     for (const WeldIoRow& row : qAsConst(inputRows))
         connectRow(row);
-    // A table that appears is fitted before its first frame, as at the page's show.
+    // A table that appears is fitted before its first frame, as at the page's show, to the size
+    // it is shown at: a tab that was hidden still has the size it had when it was last shown.
     connect(ui->tabWidget_io, &QTabWidget::currentChanged, this, [this](int) {
+        layoutCurrentTab();
         fitIoTableHeights();
         scheduleIoLayoutRefresh(true);
     });
@@ -465,6 +467,19 @@ QString WeldioPage::translateIoRowName(const QString& key, const char* label) co
         }
     }
     return tr(label);
+}
+
+void WeldioPage::layoutCurrentTab() {
+    QWidget* tab = ui->tabWidget_io->currentWidget();
+    if (!tab)
+        return;
+    // The tab widget's page stack gives the current page its rectangle on its next layout pass.
+    if (QLayout* stack = tab->parentWidget() ? tab->parentWidget()->layout() : nullptr) {
+        stack->invalidate();
+        stack->activate();
+    }
+    if (tab->layout())
+        tab->layout()->activate();
 }
 
 // ---- Showing and loading --------------------------------------------------------------------

@@ -185,6 +185,12 @@ void styleTableCombos(QTableWidget* table, QWidget* page, int comboHeight) {
     }
 }
 
+// A view moves its cell widgets to resized rows and columns only from a zero timer, after the
+// next paint: placed now, the first frame shows them where they belong.
+void placeCellWidgets(QTableWidget* table) {
+    QMetaObject::invokeMethod(table, "updateGeometries", Qt::DirectConnection);
+}
+
 void styleIoTable(QTableWidget* table, const QString& sheet) {
     table->setStyleSheet(sheet);
     table->setFrameShape(QFrame::NoFrame);
@@ -407,6 +413,7 @@ void configureIoTableHeader(QTableWidget* table, QWidget* page) {
     if (auto* box = qobject_cast<QVBoxLayout*>(
             table->parentWidget() ? table->parentWidget()->layout() : nullptr))
         box->setAlignment(table, Qt::Alignment());
+    placeCellWidgets(table);
 }
 
 void applyIoTableCellWrapperChrome(QWidget* cell, int column) {
@@ -456,6 +463,7 @@ void fitSingleIoTable(QTableWidget* table, QWidget* page) {
     styleTableCombos(table, page, comboHeight);
     for (EnableButton* button : table->findChildren<EnableButton*>())
         button->setFixedSize(50, 24);
+    placeCellWidgets(table);
 }
 
 void refreshIoTablesPresentation(QWidget* page, QTableWidget* output, QTableWidget* input) {

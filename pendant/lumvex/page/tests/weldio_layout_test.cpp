@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <memory>
@@ -136,6 +141,70 @@ TEST_F(WeldioTest, TableHasItsFinalWidthsFromItsFirstFrame) {
     auto* input = page->findChild<QTableWidget*>("tableWidget_input");
     page->findChild<QTabWidget*>("tabWidget_io")->setCurrentIndex(1);
     EXPECT_EQ(columnSum(input), input->viewport()->width());
+}
+
+QString placed(const QWidget* widget, const QPoint& at) {
+    return QString("%1 %2,%3 %4x%5")
+        .arg(widget->objectName())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(widget->width())
+        .arg(widget->height());
+}
+
+// Where every widget of the table's cells sits, in the table's viewport.
+QStringList cellGeometries(QTableWidget* table) {
+    QStringList geometries;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QWidget* cell = table->cellWidget(row, column);
+            if (!cell)
+                continue;
+            geometries.append(placed(cell, cell->pos()));
+            for (QWidget* inner : cell->findChildren<QWidget*>()) {
+                if (inner->isVisibleTo(cell))
+                    geometries.append(placed(inner, inner->mapTo(table->viewport(), QPoint())));
+            }
+        }
+    }
+    return geometries;
+}
+
+// What the first paint after a show sees: posted events (layouts, updates) delivered, no timer
+// run yet.
+void deliverPostedEvents() {
+    QCoreApplication::sendPostedEvents();
+}
+
+// Long enough for the coalesced refresh and the views' own zero timers to have run.
+void settle() {
+    setuptest::waitUntil([] { return false; }, 100);
+}
+
+TEST_F(WeldioTest, BothTablesDrawTheirSettledLayoutInTheirFirstFrame) {
+    page->initStyle();
+    page->resize(1000, 620);
+    setServiceData("weld_io_config", validConfig());
+    auto* tabs = page->findChild<QTabWidget*>("tabWidget_io");
+    const char* const tables[] = {"tableWidget_output", "tableWidget_input"};
+    for (int tab = 0; tab < 2; ++tab) {
+        SCOPED_TRACE(tables[tab]);
+        if (tab == 0)
+            page->show();
+        else
+            tabs->setCurrentIndex(1);
+        deliverPostedEvents();
+        auto* table = page->findChild<QTableWidget*>(tables[tab]);
+        const QStringList first = cellGeometries(table);
+        const QImage firstFrame = page->grab().toImage();
+        settle();
+        EXPECT_EQ(cellGeometries(table), first);
+        EXPECT_TRUE(page->grab().toImage() == firstFrame);
+        // Every row shows whole.
+        const int last = table->rowCount() - 1;
+        EXPECT_LE(table->rowViewportPosition(last) + table->rowHeight(last),
+                  table->viewport()->height());
+    }
 }
 
 }  // namespace
