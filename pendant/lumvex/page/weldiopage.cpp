@@ -398,13 +398,18 @@ void WeldioPage::buildTable(QTableWidget* table, const std::vector<IoRowTemplate
         row.typeCombo = new QComboBox(table);
         row.typeCombo->setObjectName(QString("comboBox_%1_type").arg(row.key));
         populateTypeCombo(row.typeCombo, t.kind);
-        table->setCellWidget(i, 2, wrapTableCell(row.typeCombo, table));
+        QWidget* typeCell = wrapTableCell(row.typeCombo, table);
+        // Marked before their first polish, so the table sheet styles them from the start.
+        applyIoTableCellWrapperChrome(typeCell, 2);
+        table->setCellWidget(i, 2, typeCell);
 
         row.portCombo = new QComboBox(table);
         row.portCombo->setObjectName(QString("comboBox_%1_port").arg(row.key));
         row.biasCombo = new QComboBox(table);
         row.biasCombo->setObjectName(QString("comboBox_%1_bias").arg(row.key));
-        table->setCellWidget(i, 3, wrapAssignCell(row.portCombo, row.biasCombo, table));
+        QWidget* assignCell = wrapAssignCell(row.portCombo, row.biasCombo, table);
+        applyIoTableCellWrapperChrome(assignCell, 3);
+        table->setCellWidget(i, 3, assignCell);
         row.biasCombo->setVisible(false);
 
         if (t.hasSwitch) {
@@ -412,7 +417,9 @@ void WeldioPage::buildTable(QTableWidget* table, const std::vector<IoRowTemplate
                 row.key == "adhesion_detection_en" ? QStringLiteral("adhesion_detection") : row.key;
             row.enableSwitch = new EnableButton(table);
             row.enableSwitch->setObjectName(QString("pushButton_%1_enabled").arg(switchKey));
-            table->setCellWidget(i, 4, wrapTableCell(row.enableSwitch, table));
+            QWidget* switchCell = wrapTableCell(row.enableSwitch, table);
+            applyIoTableCellWrapperChrome(switchCell, 4);
+            table->setCellWidget(i, 4, switchCell);
         }
 
         rows.append(row);

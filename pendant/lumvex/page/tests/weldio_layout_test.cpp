@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QColor>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
@@ -204,6 +206,61 @@ TEST_F(WeldioTest, BothTablesDrawTheirSettledLayoutInTheirFirstFrame) {
         const int last = table->rowCount() - 1;
         EXPECT_LE(table->rowViewportPosition(last) + table->rowHeight(last),
                   table->viewport()->height());
+    }
+}
+
+// Counts the style changes (re-polishes) of the widgets it watches.
+class StyleChangeCounter : public QObject {
+  public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(WeldioTest, ShowsAndRefitsAtTheSameSizeRepolishNothing) {
+    page->initStyle();
+    page->resize(1000, 620);
+    showWith(validConfig());
+    settle();
+    StyleChangeCounter counter;
+    for (QWidget* widget : page->findChildren<QWidget*>())
+        widget->installEventFilter(&counter);
+
+    reshow();
+    settle();
+    page->scheduleIoLayoutRefresh(true);
+    settle();
+    page->findChild<QTabWidget*>("tabWidget_io")->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(counter.count, 0);
+}
+
+struct CellEdgeCase {
+    int column;
+    bool rightEdge;
+};
+
+// The cell containers' lines: every cell a bottom line, the type and assign cells also a right
+// one, in the grid's colour.
+TEST_F(WeldioTest, CellContainersDrawTheirGridLines) {
+    page->initStyle();
+    page->resize(1000, 620);
+    showWith(validConfig());
+    settle();
+    auto* table = page->findChild<QTableWidget*>("tableWidget_output");
+    const QColor line(0xe8, 0xe8, 0xe8);
+    for (const CellEdgeCase& c : {CellEdgeCase{2, true}, CellEdgeCase{3, true},
+                                  CellEdgeCase{4, false}}) {
+        SCOPED_TRACE(c.column);
+        // Row 2 (red light) has a switch.
+        QWidget* cell = table->cellWidget(4, c.column);
+        ASSERT_NE(cell, nullptr);
+        const QImage image = cell->grab().toImage();
+        EXPECT_EQ(QColor(image.pixel(1, image.height() - 1)), line);
+        EXPECT_EQ(QColor(image.pixel(image.width() - 1, 1)) == line, c.rightEdge);
     }
 }
 
