@@ -16,9 +16,9 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
-#include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>

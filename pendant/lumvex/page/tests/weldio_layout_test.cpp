@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QColor>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -252,10 +252,10 @@ TEST_F(WeldioTest, CellContainersDrawTheirGridLines) {
     settle();
     auto* table = page->findChild<QTableWidget*>("tableWidget_output");
     const QColor line(0xe8, 0xe8, 0xe8);
-    for (const CellEdgeCase& c : {CellEdgeCase{2, true}, CellEdgeCase{3, true},
-                                  CellEdgeCase{4, false}}) {
+    for (const CellEdgeCase& c :
+         {CellEdgeCase{2, true}, CellEdgeCase{3, true}, CellEdgeCase{4, false}}) {
         SCOPED_TRACE(c.column);
-        // Row 2 (red light) has a switch.
+        // The red light row has all three cells.
         QWidget* cell = table->cellWidget(4, c.column);
         ASSERT_NE(cell, nullptr);
         const QImage image = cell->grab().toImage();
