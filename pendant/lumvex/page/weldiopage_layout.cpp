@@ -214,8 +214,10 @@ void placeCellWidgets(QTableWidget* table) {
     QMetaObject::invokeMethod(table, "updateGeometries", Qt::DirectConnection);
 }
 
+// Set even when unchanged: a table first shown on its tab (the input table) draws its header
+// unstyled until its sheet is set again once it is shown.
 void styleIoTable(QTableWidget* table, const QString& sheet) {
-    setSheetIfChanged(table, sheet);
+    table->setStyleSheet(sheet);
     table->setFrameShape(QFrame::NoFrame);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);

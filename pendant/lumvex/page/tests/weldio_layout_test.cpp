@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <memory>
 
 #include "UiScale.h"
@@ -209,18 +211,26 @@ TEST_F(WeldioTest, BothTablesDrawTheirSettledLayoutInTheirFirstFrame) {
     }
 }
 
-// Counts the style changes (re-polishes) of the widgets it watches.
+// Counts the style changes (re-polishes) of each widget it watches.
 class StyleChangeCounter : public QObject {
   public:
-    int count = 0;
+    QHash<QObject*, int> counts;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::StyleChange)
-            ++count;
+            ++counts[watched];
         return QObject::eventFilter(watched, event);
+    }
+    int most() const {
+        int most = 0;
+        for (int count : counts)
+            most = std::max(most, count);
+        return most;
     }
 };
 
-TEST_F(WeldioTest, ShowsAndRefitsAtTheSameSizeRepolishNothing) {
+// A refit at the same size restyles nothing; a show restyles through the tables' sheets alone,
+// not through a sheet on every combo box, cell and label besides, so no widget more than twice.
+TEST_F(WeldioTest, ShowsRestyleThroughTheTablesAndRefitsNotAtAll) {
     page->initStyle();
     page->resize(1000, 620);
     showWith(validConfig());
@@ -229,13 +239,18 @@ TEST_F(WeldioTest, ShowsAndRefitsAtTheSameSizeRepolishNothing) {
     for (QWidget* widget : page->findChildren<QWidget*>())
         widget->installEventFilter(&counter);
 
+    page->scheduleIoLayoutRefresh(false);
+    settle();
+    page->resize(1000, 620);
+    page->fitIoTableHeights();
+    EXPECT_EQ(counter.most(), 0);
+
     reshow();
     settle();
-    page->scheduleIoLayoutRefresh(true);
-    settle();
-    page->findChild<QTabWidget*>("tabWidget_io")->setCurrentIndex(1);
-    settle();
-    EXPECT_EQ(counter.count, 0);
+    auto* combo = page->findChild<QComboBox*>("comboBox_power_port");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_GE(counter.counts.value(combo), 1);
+    EXPECT_LE(counter.most(), 2);
 }
 
 struct CellEdgeCase {
