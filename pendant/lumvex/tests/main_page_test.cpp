@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -203,6 +204,17 @@ QStringList cellPlaces(QTableWidget* table) {
     return places;
 }
 
+// Counts the style changes of the object it watches.
+class StyleChanges : public QObject {
+  public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The first frame of the IO page, as the operator opens it and as each tab is first chosen,
 // is the page it settles to: nothing moves once the deferred work has run.
 TEST_F(MainPageTest, IoTablesDrawTheirSettledLayoutInTheirFirstFrame) {
@@ -224,10 +236,14 @@ TEST_F(MainPageTest, IoTablesDrawTheirSettledLayoutInTheirFirstFrame) {
         QCoreApplication::sendPostedEvents();
         auto* table = page.findChild<QTableWidget*>(tables[tab]);
         ASSERT_NE(table, nullptr);
+        StyleChanges styleChanges;
+        table->installEventFilter(&styleChanges);
         const QStringList first = cellPlaces(table);
         const QImage firstFrame = page.grab().toImage();
-        // Long enough for the page's coalesced refresh and the views' zero timers.
-        spinFor(100);
+        // The page's coalesced refresh has run when it has set the tables' sheets again; then
+        // once more for the views' own zero timers.
+        ASSERT_TRUE(waitUntil([&] { return styleChanges.count > 0; }, 20000));
+        QCoreApplication::processEvents();
         EXPECT_EQ(cellPlaces(table), first);
         EXPECT_TRUE(page.grab().toImage() == firstFrame);
     }

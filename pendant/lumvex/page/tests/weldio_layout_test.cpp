@@ -180,6 +180,35 @@ void deliverPostedEvents() {
     QCoreApplication::sendPostedEvents();
 }
 
+// Counts the style changes (re-polishes) of each widget it watches.
+class StyleChangeCounter : public QObject {
+  public:
+    QHash<QObject*, int> counts;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++counts[watched];
+        return QObject::eventFilter(watched, event);
+    }
+    int most() const {
+        int most = 0;
+        for (int count : counts)
+            most = std::max(most, count);
+        return most;
+    }
+};
+
+// Runs the event loop until the page's coalesced refresh after a show or a tab change has run
+// (it sets the tables' sheets again), then once more for the views' own zero timers.
+bool waitForRefresh(QTableWidget* table) {
+    StyleChangeCounter counter;
+    table->installEventFilter(&counter);
+    const bool refreshed =
+        setuptest::waitUntil([&] { return counter.counts.value(table) > 0; }, 20000);
+    table->removeEventFilter(&counter);
+    QCoreApplication::processEvents();
+    return refreshed;
+}
+
 // Long enough for the coalesced refresh and the views' own zero timers to have run.
 void settle() {
     setuptest::waitUntil([] { return false; }, 100);
@@ -201,7 +230,7 @@ TEST_F(WeldioTest, BothTablesDrawTheirSettledLayoutInTheirFirstFrame) {
         auto* table = page->findChild<QTableWidget*>(tables[tab]);
         const QStringList first = cellGeometries(table);
         const QImage firstFrame = page->grab().toImage();
-        settle();
+        ASSERT_TRUE(waitForRefresh(table));
         EXPECT_EQ(cellGeometries(table), first);
         EXPECT_TRUE(page->grab().toImage() == firstFrame);
         // Every row shows whole.
@@ -211,34 +240,18 @@ TEST_F(WeldioTest, BothTablesDrawTheirSettledLayoutInTheirFirstFrame) {
     }
 }
 
-// Counts the style changes (re-polishes) of each widget it watches.
-class StyleChangeCounter : public QObject {
-  public:
-    QHash<QObject*, int> counts;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::StyleChange)
-            ++counts[watched];
-        return QObject::eventFilter(watched, event);
-    }
-    int most() const {
-        int most = 0;
-        for (int count : counts)
-            most = std::max(most, count);
-        return most;
-    }
-};
-
 // A refit at the same size restyles nothing; a show restyles through the tables' sheets alone,
 // not through a sheet on every combo box, cell and label besides, so no widget more than twice.
 TEST_F(WeldioTest, ShowsRestyleThroughTheTablesAndRefitsNotAtAll) {
     page->initStyle();
     page->resize(1000, 620);
     showWith(validConfig());
-    settle();
+    ASSERT_TRUE(waitForRefresh(page->findChild<QTableWidget*>("tableWidget_output")));
     StyleChangeCounter counter;
     for (QWidget* widget : page->findChildren<QWidget*>())
         widget->installEventFilter(&counter);
 
+    // Nothing to wait for but time: the refit is due after 16 ms.
     page->scheduleIoLayoutRefresh(false);
     settle();
     page->resize(1000, 620);
@@ -246,10 +259,7 @@ TEST_F(WeldioTest, ShowsRestyleThroughTheTablesAndRefitsNotAtAll) {
     EXPECT_EQ(counter.most(), 0);
 
     reshow();
-    settle();
-    auto* combo = page->findChild<QComboBox*>("comboBox_power_port");
-    ASSERT_NE(combo, nullptr);
-    EXPECT_GE(counter.counts.value(combo), 1);
+    ASSERT_TRUE(waitForRefresh(page->findChild<QTableWidget*>("tableWidget_output")));
     EXPECT_LE(counter.most(), 2);
 }
 
@@ -264,8 +274,8 @@ TEST_F(WeldioTest, CellContainersDrawTheirGridLines) {
     page->initStyle();
     page->resize(1000, 620);
     showWith(validConfig());
-    settle();
     auto* table = page->findChild<QTableWidget*>("tableWidget_output");
+    ASSERT_TRUE(waitForRefresh(table));
     const QColor line(0xe8, 0xe8, 0xe8);
     for (const CellEdgeCase& c :
          {CellEdgeCase{2, true}, CellEdgeCase{3, true}, CellEdgeCase{4, false}}) {
