@@ -398,13 +398,18 @@ void WeldioPage::buildTable(QTableWidget* table, const std::vector<IoRowTemplate
         row.typeCombo = new QComboBox(table);
         row.typeCombo->setObjectName(QString("comboBox_%1_type").arg(row.key));
         populateTypeCombo(row.typeCombo, t.kind);
-        table->setCellWidget(i, 2, wrapTableCell(row.typeCombo, table));
+        QWidget* typeCell = wrapTableCell(row.typeCombo, table);
+        // Marked before their first polish, so the table sheet styles them from the start.
+        applyIoTableCellWrapperChrome(typeCell, 2);
+        table->setCellWidget(i, 2, typeCell);
 
         row.portCombo = new QComboBox(table);
         row.portCombo->setObjectName(QString("comboBox_%1_port").arg(row.key));
         row.biasCombo = new QComboBox(table);
         row.biasCombo->setObjectName(QString("comboBox_%1_bias").arg(row.key));
-        table->setCellWidget(i, 3, wrapAssignCell(row.portCombo, row.biasCombo, table));
+        QWidget* assignCell = wrapAssignCell(row.portCombo, row.biasCombo, table);
+        applyIoTableCellWrapperChrome(assignCell, 3);
+        table->setCellWidget(i, 3, assignCell);
         row.biasCombo->setVisible(false);
 
         if (t.hasSwitch) {
@@ -412,7 +417,9 @@ void WeldioPage::buildTable(QTableWidget* table, const std::vector<IoRowTemplate
                 row.key == "adhesion_detection_en" ? QStringLiteral("adhesion_detection") : row.key;
             row.enableSwitch = new EnableButton(table);
             row.enableSwitch->setObjectName(QString("pushButton_%1_enabled").arg(switchKey));
-            table->setCellWidget(i, 4, wrapTableCell(row.enableSwitch, table));
+            QWidget* switchCell = wrapTableCell(row.enableSwitch, table);
+            applyIoTableCellWrapperChrome(switchCell, 4);
+            table->setCellWidget(i, 4, switchCell);
         }
 
         rows.append(row);
@@ -428,8 +435,10 @@ void WeldioPage::initConnect() {
         connectRow(row);
     for (const WeldIoRow& row : qAsConst(inputRows))
         connectRow(row);
-    // A table that appears is fitted before its first frame, as at the page's show.
+    // A table that appears is fitted before its first frame, as at the page's show, to the size
+    // it is shown at: a tab that was hidden still has the size it had when it was last shown.
     connect(ui->tabWidget_io, &QTabWidget::currentChanged, this, [this](int) {
+        layoutCurrentTab();
         fitIoTableHeights();
         scheduleIoLayoutRefresh(true);
     });
@@ -465,6 +474,19 @@ QString WeldioPage::translateIoRowName(const QString& key, const char* label) co
         }
     }
     return tr(label);
+}
+
+void WeldioPage::layoutCurrentTab() {
+    QWidget* tab = ui->tabWidget_io->currentWidget();
+    if (!tab)
+        return;
+    // The tab widget's page stack gives the current page its rectangle on its next layout pass.
+    if (QLayout* stack = tab->parentWidget() ? tab->parentWidget()->layout() : nullptr) {
+        stack->invalidate();
+        stack->activate();
+    }
+    if (tab->layout())
+        tab->layout()->activate();
 }
 
 // ---- Showing and loading --------------------------------------------------------------------

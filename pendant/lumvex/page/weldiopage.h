@@ -106,6 +106,7 @@ class WeldioPage : public QWidget {
     void buildTable(QTableWidget* table, const std::vector<IoRowTemplate>& templates,
                     QVector<WeldIoRow>& rows);
     void connectRow(const WeldIoRow& row);
+    void layoutCurrentTab();
     void cancelWeldIoConfig();
 
     std::unique_ptr<Ui_WeldioPage> ui;

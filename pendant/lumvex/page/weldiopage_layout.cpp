@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -24,9 +26,30 @@
 namespace {
 
 const char* const kYaHei = "Microsoft YaHei UI";
+// Dynamic properties that the table sheet's cell rules select on.
+const char* const kCellColumnProperty = "ioCellColumn";
+const char* const kNameLabelProperty = "ioNameLabel";
 
 QString translated(const char* text) {
     return QCoreApplication::translate("WeldioPage", text);
+}
+
+// Setting a sheet re-polishes the widget and everything below it, even when the sheet is the
+// one it already has: refits and repeated shows would pay for that on every combo box.
+void setSheetIfChanged(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+// Marks a widget for the table sheet's rules of its kind; a changed mark is re-polished.
+void markForTableSheet(QWidget* widget, const char* property, const QVariant& value) {
+    if (widget->property(property) == value)
+        return;
+    widget->setProperty(property, value);
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
 }
 
 QTableWidget* makeIoTable(QWidget* tab, const char* name) {
@@ -139,13 +162,13 @@ void styleNameLabels(QTableWidget* table, int rowHeight) {
         label->setMinimumHeight(rowHeight);
         label->setMaximumHeight(rowHeight);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setStyleSheet("background:transparent;border:none;");
+        markForTableSheet(label, kNameLabelProperty, true);
     }
 }
 
 void styleBiasCombo(QComboBox* combo, QWidget* page, int comboHeight) {
-    combo->setStyleSheet(
-        UiScale::scaleStylesheet(ioTableBiasComboBoxStyleSheet(combo, comboHeight), combo));
+    setSheetIfChanged(
+        combo, UiScale::scaleStylesheet(ioTableBiasComboBoxStyleSheet(combo, comboHeight), combo));
     combo->setFixedHeight(comboHeight);
     UiScale::configureComboBoxPopup(combo, 10);
     refreshComboClosedDisplay(combo);
@@ -159,7 +182,7 @@ void styleTableCombo(QComboBox* combo, QTableWidget* table, QWidget* page, int c
     const QString sheet = kiremoComboBoxStyleSheet(
         combo, std::max(comboHeight - 4, 14), std::max(UiScale::pxLayout(6, page), 4),
         std::max(UiScale::pxLayout(22, page), 18), false);
-    combo->setStyleSheet(UiScale::scaleStylesheet(sheet, combo));
+    setSheetIfChanged(combo, UiScale::scaleStylesheet(sheet, combo));
     combo->setFixedHeight(comboHeight);
     UiScale::configureComboBoxPopup(combo, 10);
     if (combo->objectName().endsWith("_port")) {
@@ -185,6 +208,14 @@ void styleTableCombos(QTableWidget* table, QWidget* page, int comboHeight) {
     }
 }
 
+// A view moves its cell widgets to resized rows and columns only from a zero timer, after the
+// next paint: placed now, the first frame shows them where they belong.
+void placeCellWidgets(QTableWidget* table) {
+    QMetaObject::invokeMethod(table, "updateGeometries", Qt::DirectConnection);
+}
+
+// Set even when unchanged: a table first shown on its tab (the input table) draws its header
+// unstyled until its sheet is set again once it is shown.
 void styleIoTable(QTableWidget* table, const QString& sheet) {
     table->setStyleSheet(sheet);
     table->setFrameShape(QFrame::NoFrame);
@@ -407,16 +438,14 @@ void configureIoTableHeader(QTableWidget* table, QWidget* page) {
     if (auto* box = qobject_cast<QVBoxLayout*>(
             table->parentWidget() ? table->parentWidget()->layout() : nullptr))
         box->setAlignment(table, Qt::Alignment());
+    placeCellWidgets(table);
 }
 
 void applyIoTableCellWrapperChrome(QWidget* cell, int column) {
     if (!cell || column < 2 || column > 4)
         return;
-    QString sheet = "background:transparent;border:none;border-bottom:1px solid #e8e8e8;";
-    if (column != 4)
-        sheet += "border-right:1px solid #e8e8e8;";
     cell->setAttribute(Qt::WA_StyledBackground, true);
-    cell->setStyleSheet(sheet);
+    markForTableSheet(cell, kCellColumnProperty, column);
 }
 
 void applyIoTableRowMetrics(QTableWidget* table, QWidget* page, int rowHeight) {
@@ -456,6 +485,7 @@ void fitSingleIoTable(QTableWidget* table, QWidget* page) {
     styleTableCombos(table, page, comboHeight);
     for (EnableButton* button : table->findChildren<EnableButton*>())
         button->setFixedSize(50, 24);
+    placeCellWidgets(table);
 }
 
 void refreshIoTablesPresentation(QWidget* page, QTableWidget* output, QTableWidget* input) {
@@ -490,9 +520,24 @@ QString ioTableWidgetStyleSheet(const QWidget* page, int comboHeight) {
                "padding:%1px %2px;font:400 9pt \"Microsoft YaHei UI\";}"
                "QHeaderView::section:last{border-right:none;}"
                "%3")
-        .arg(UiScale::pxLayout(4, page))
-        .arg(UiScale::pxLayout(8, page))
-        .arg(combo);
+               .arg(UiScale::pxLayout(4, page))
+               .arg(UiScale::pxLayout(8, page))
+               .arg(combo) +
+           ioTableCellRules();
+}
+
+// The cells' chrome, once for all cells of a kind rather than a sheet on each cell: each widget
+// with a sheet of its own is polished on its own. "*" gives a cell's contents the cell's rules,
+// as a sheet without selector set on the cell would.
+QString ioTableCellRules() {
+    const QString chrome =
+        QStringLiteral("background:transparent;border:none;border-bottom:1px solid #e8e8e8;");
+    return QStringLiteral(
+               "[ioCellColumn=\"2\"],[ioCellColumn=\"2\"] *,"
+               "[ioCellColumn=\"3\"],[ioCellColumn=\"3\"] *{%1border-right:1px solid #e8e8e8;}"
+               "[ioCellColumn=\"4\"],[ioCellColumn=\"4\"] *{%1}"
+               "QLabel[ioNameLabel=\"true\"]{background:transparent;border:none;}")
+        .arg(chrome);
 }
 
 QString ioTableBiasComboBoxStyleSheet(const QWidget* combo, int height) {

@@ -31,7 +31,9 @@ void applyIoTableCellWrapperChrome(QWidget* cell, int column);
 void applyIoTableRowMetrics(QTableWidget* table, QWidget* page, int rowHeight);
 void refreshIoTablesPresentation(QWidget* page, QTableWidget* output, QTableWidget* input);
 
+// The tables' sheet, the rules of the cell containers and name labels included.
 QString ioTableWidgetStyleSheet(const QWidget* page, int comboHeight);
+QString ioTableCellRules();
 QString ioTableBiasComboBoxStyleSheet(const QWidget* combo, int height);
 
 // Re-selects the current item with signals blocked so that a closed combo shows its text.

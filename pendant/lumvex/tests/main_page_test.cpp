@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPixmap>
+#include <QPoint>
 #include <QPushButton>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include "lumvexpage.h"
@@ -13,6 +21,7 @@
 #include "page/weldsettingpage.h"
 #include "shell_test_support.h"
 #include "stackedwidgetfit.h"
+#include "wait_until.h"
 
 namespace shelltest {
 namespace {
@@ -176,6 +185,68 @@ TEST_F(MainPageTest, FormCarriesTheNamedWidgets) {
               "QWidget{background-color:white;}");
     EXPECT_EQ(page.findChild<QWidget*>("wgtNav")->layout()->contentsMargins(),
               QMargins(0, 0, 0, 0));
+}
+
+// Where every widget of a table's cells sits, in the table's viewport.
+QStringList cellPlaces(QTableWidget* table) {
+    QStringList places;
+    for (QWidget* widget : table->viewport()->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(table))
+            continue;
+        const QPoint at = widget->mapTo(table->viewport(), QPoint());
+        places.append(QString("%1 %2,%3 %4x%5")
+                          .arg(widget->objectName())
+                          .arg(at.x())
+                          .arg(at.y())
+                          .arg(widget->width())
+                          .arg(widget->height()));
+    }
+    return places;
+}
+
+// Counts the style changes of the object it watches.
+class StyleChanges : public QObject {
+  public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The first frame of the IO page, as the operator opens it and as each tab is first chosen,
+// is the page it settles to: nothing moves once the deferred work has run.
+TEST_F(MainPageTest, IoTablesDrawTheirSettledLayoutInTheirFirstFrame) {
+    page.initStyle();
+    page.resize(1024, 700);
+    page.show();
+    spinFor(100);
+    auto* tabs = page.findChild<QTabWidget*>("tabWidget_io");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_NE(navButton("Weld I/O"), nullptr);
+    const char* const tables[] = {"tableWidget_output", "tableWidget_input"};
+    for (int tab = 0; tab < 2; ++tab) {
+        SCOPED_TRACE(tables[tab]);
+        if (tab == 0)
+            navButton("Weld I/O")->click();
+        else
+            tabs->setCurrentIndex(1);
+        // What the first paint sees: posted layouts and updates delivered, no timer run yet.
+        QCoreApplication::sendPostedEvents();
+        auto* table = page.findChild<QTableWidget*>(tables[tab]);
+        ASSERT_NE(table, nullptr);
+        StyleChanges styleChanges;
+        table->installEventFilter(&styleChanges);
+        const QStringList first = cellPlaces(table);
+        const QImage firstFrame = page.grab().toImage();
+        // The page's coalesced refresh has run when it has set the tables' sheets again; then
+        // once more for the views' own zero timers.
+        ASSERT_TRUE(waitUntil([&] { return styleChanges.count > 0; }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cellPlaces(table), first);
+        EXPECT_TRUE(page.grab().toImage() == firstFrame);
+    }
 }
 
 }  // namespace

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <algorithm>
 #include <memory>
 
 #include "UiScale.h"
@@ -136,6 +145,148 @@ TEST_F(WeldioTest, TableHasItsFinalWidthsFromItsFirstFrame) {
     auto* input = page->findChild<QTableWidget*>("tableWidget_input");
     page->findChild<QTabWidget*>("tabWidget_io")->setCurrentIndex(1);
     EXPECT_EQ(columnSum(input), input->viewport()->width());
+}
+
+QString placed(const QWidget* widget, const QPoint& at) {
+    return QString("%1 %2,%3 %4x%5")
+        .arg(widget->objectName())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(widget->width())
+        .arg(widget->height());
+}
+
+// Where every widget of the table's cells sits, in the table's viewport.
+QStringList cellGeometries(QTableWidget* table) {
+    QStringList geometries;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            QWidget* cell = table->cellWidget(row, column);
+            if (!cell)
+                continue;
+            geometries.append(placed(cell, cell->pos()));
+            for (QWidget* inner : cell->findChildren<QWidget*>()) {
+                if (inner->isVisibleTo(cell))
+                    geometries.append(placed(inner, inner->mapTo(table->viewport(), QPoint())));
+            }
+        }
+    }
+    return geometries;
+}
+
+// What the first paint after a show sees: posted events (layouts, updates) delivered, no timer
+// run yet.
+void deliverPostedEvents() {
+    QCoreApplication::sendPostedEvents();
+}
+
+// Counts the style changes (re-polishes) of each widget it watches.
+class StyleChangeCounter : public QObject {
+  public:
+    QHash<QObject*, int> counts;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++counts[watched];
+        return QObject::eventFilter(watched, event);
+    }
+    int most() const {
+        int most = 0;
+        for (int count : counts)
+            most = std::max(most, count);
+        return most;
+    }
+};
+
+// Runs the event loop until the page's coalesced refresh after a show or a tab change has run
+// (it sets the tables' sheets again), then once more for the views' own zero timers.
+bool waitForRefresh(QTableWidget* table) {
+    StyleChangeCounter counter;
+    table->installEventFilter(&counter);
+    const bool refreshed =
+        setuptest::waitUntil([&] { return counter.counts.value(table) > 0; }, 20000);
+    table->removeEventFilter(&counter);
+    QCoreApplication::processEvents();
+    return refreshed;
+}
+
+// Long enough for the coalesced refresh and the views' own zero timers to have run.
+void settle() {
+    setuptest::waitUntil([] { return false; }, 100);
+}
+
+TEST_F(WeldioTest, BothTablesDrawTheirSettledLayoutInTheirFirstFrame) {
+    page->initStyle();
+    page->resize(1000, 620);
+    setServiceData("weld_io_config", validConfig());
+    auto* tabs = page->findChild<QTabWidget*>("tabWidget_io");
+    const char* const tables[] = {"tableWidget_output", "tableWidget_input"};
+    for (int tab = 0; tab < 2; ++tab) {
+        SCOPED_TRACE(tables[tab]);
+        if (tab == 0)
+            page->show();
+        else
+            tabs->setCurrentIndex(1);
+        deliverPostedEvents();
+        auto* table = page->findChild<QTableWidget*>(tables[tab]);
+        const QStringList first = cellGeometries(table);
+        const QImage firstFrame = page->grab().toImage();
+        ASSERT_TRUE(waitForRefresh(table));
+        EXPECT_EQ(cellGeometries(table), first);
+        EXPECT_TRUE(page->grab().toImage() == firstFrame);
+        // Every row shows whole.
+        const int last = table->rowCount() - 1;
+        EXPECT_LE(table->rowViewportPosition(last) + table->rowHeight(last),
+                  table->viewport()->height());
+    }
+}
+
+// A refit at the same size restyles nothing; a show restyles through the tables' sheets alone,
+// not through a sheet on every combo box, cell and label besides, so no widget more than twice.
+TEST_F(WeldioTest, ShowsRestyleThroughTheTablesAndRefitsNotAtAll) {
+    page->initStyle();
+    page->resize(1000, 620);
+    showWith(validConfig());
+    ASSERT_TRUE(waitForRefresh(page->findChild<QTableWidget*>("tableWidget_output")));
+    StyleChangeCounter counter;
+    for (QWidget* widget : page->findChildren<QWidget*>())
+        widget->installEventFilter(&counter);
+
+    // Nothing to wait for but time: the refit is due after 16 ms.
+    page->scheduleIoLayoutRefresh(false);
+    settle();
+    page->resize(1000, 620);
+    page->fitIoTableHeights();
+    EXPECT_EQ(counter.most(), 0);
+
+    reshow();
+    ASSERT_TRUE(waitForRefresh(page->findChild<QTableWidget*>("tableWidget_output")));
+    EXPECT_LE(counter.most(), 2);
+}
+
+struct CellEdgeCase {
+    int column;
+    bool rightEdge;
+};
+
+// The cell containers' lines: every cell a bottom line, the type and assign cells also a right
+// one, in the grid's colour.
+TEST_F(WeldioTest, CellContainersDrawTheirGridLines) {
+    page->initStyle();
+    page->resize(1000, 620);
+    showWith(validConfig());
+    auto* table = page->findChild<QTableWidget*>("tableWidget_output");
+    ASSERT_TRUE(waitForRefresh(table));
+    const QColor line(0xe8, 0xe8, 0xe8);
+    for (const CellEdgeCase& c :
+         {CellEdgeCase{2, true}, CellEdgeCase{3, true}, CellEdgeCase{4, false}}) {
+        SCOPED_TRACE(c.column);
+        // The red light row has all three cells.
+        QWidget* cell = table->cellWidget(4, c.column);
+        ASSERT_NE(cell, nullptr);
+        const QImage image = cell->grab().toImage();
+        EXPECT_EQ(QColor(image.pixel(1, image.height() - 1)), line);
+        EXPECT_EQ(QColor(image.pixel(image.width() - 1, 1)) == line, c.rightEdge);
+    }
 }
 
 }  // namespace
