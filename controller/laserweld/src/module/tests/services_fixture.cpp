@@ -198,6 +198,15 @@ Json::Value wholeMatchTable(const std::string& name) {
     return tables;
 }
 
+Json::Value sparseSet(const Json::Value& members) {
+    Json::Value set(Json::objectValue);
+    for (const char* key :
+         {"frequency_start", "frequency_weld", "frequency_end", "duty_cycle_start",
+          "duty_cycle_weld", "duty_cycle_end", "welding_speed"})
+        set[key] = 1;
+    return overlaid(set, members);
+}
+
 Json::Value wholePayload(const std::string& service, const Json::Value& partial) {
     if (service == "set_weld_setting_config")
         return wholeSettings(partial);

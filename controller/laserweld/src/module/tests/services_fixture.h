@@ -39,6 +39,9 @@ Json::Value wholeSet(const std::string& name,
                      const Json::Value& changes = Json::Value(Json::objectValue));
 // A table {name: table} with one whole speed-matching table of four increasing rows.
 Json::Value wholeMatchTable(const std::string& name);
+// One process data set as an SDK client may send it: the members given, over 1 for the members
+// whose range starts at 1, so that every other member reads as 0 (no ramps, no delays).
+Json::Value sparseSet(const Json::Value& members = Json::Value(Json::objectValue));
 // The payload of a storing service as the pendant sends it: the members that `partial` gives
 // (of the settings, the IO assignment, each process data set or speed-matching table) over the
 // defaults of the rest; other payloads as they are.

@@ -46,8 +46,9 @@ class SdkCommandsTest : public ServicesTest {
         return data ? data->get() : Json::Value("<no data>");
     }
     static void addRecipes() {
-        Json::Value sets = wholeSet("LsData1", parseJson(R"({"welding_speed": 20})"));
-        sets["LsData2"] = wholeSet("LsData2")["LsData2"];
+        Json::Value sets;
+        sets["LsData1"] = sparseSet(parseJson(R"({"LsDataID": "LsData1", "welding_speed": 20})"));
+        sets["LsData2"] = sparseSet(parseJson(R"({"LsDataID": "LsData2"})"));
         ASSERT_EQ(code("set_process_param", sets), 0);
     }
     static void setWelding(bool on) {
@@ -136,9 +137,8 @@ TEST_F(SdkCommandsTest, ProcessParamsMayNameSomeMembersOfASet) {
     const Snapshot before = snapshot();
     EXPECT_EQ(code("set_process_param", parseJson(R"({"LsData3": {"welding_speed": 5}})")), -101);
     EXPECT_EQ(snapshot(), before);
-    const Json::Value partial = parseJson(R"({"LsData3": {"welding_speed": 5,
-        "frequency_start": 1, "frequency_weld": 1, "frequency_end": 1,
-        "duty_cycle_start": 1, "duty_cycle_weld": 1, "duty_cycle_end": 1}})");
+    Json::Value partial;
+    partial["LsData3"] = sparseSet(parseJson(R"({"welding_speed": 5})"));
     EXPECT_EQ(code("set_process_param", partial), 0);
     const LsParam stored =
         value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.at("LsData3").params;

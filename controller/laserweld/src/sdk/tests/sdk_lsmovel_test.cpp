@@ -27,9 +27,10 @@ class LsMoveLTest : public ServicesTest {
     }
     static std::vector<motion::sim::Sent> sent() { return motion::sim::sent(); }
     static void addRecipe(int weldingSpeed) {
-        Json::Value changes;
-        changes["welding_speed"] = weldingSpeed;
-        ASSERT_EQ(command("set_process_param", wholeSet("LsData1", changes)).result.code(), 0);
+        Json::Value sets;
+        sets["LsData1"] = sparseSet();
+        sets["LsData1"]["welding_speed"] = weldingSpeed;
+        ASSERT_EQ(command("set_process_param", sets).result.code(), 0);
     }
     // Runs a move's callback on a thread of its own, as the motion service does.
     static void runCallback(const motion::MotionCmdArgsAPI& args, motion::CallBackTypeAPI type) {
@@ -328,9 +329,10 @@ TEST_F(LsMoveLTest, LaserOffTriggerOnRequest) {
     ASSERT_EQ(command("set_setting", wholeSettings(parseJson(R"({"feeder_enable": true})")))
                   .result.code(),
               0);
-    const Json::Value sets = wholeSet("LsData1", parseJson(R"({"wire_feed_enable_end": true,
-        "wire_mode_end": 0, "wire_feed_time_end": 100, "laser_off_mode": 0,
-        "delay_time_end": 50, "ramp_mode_end": 0, "ramp_value_end": 200})"));
+    Json::Value sets;
+    sets["LsData1"] = sparseSet(parseJson(R"({"wire_feed_enable_end": true, "wire_mode_end": 0,
+        "wire_feed_time_end": 100, "laser_off_mode": 0, "delay_time_end": 50,
+        "ramp_value_end": 200})"));
     ASSERT_EQ(command("set_process_param", sets).result.code(), 0);
     SetLaserWeldID("LsData1");
 
