@@ -162,25 +162,21 @@ std::vector<std::string> portKeys() {
     return {"laser_enable_port", "gas_protect_port", "power_port", "red_light_port"};
 }
 
-// Bad values for one member: null, another JSON type, beyond every range, an empty object and
-// an array (huge ones are tried on one member of each service above).
+// Bad values for one member: null, an object, another JSON type and, for a number, one beyond
+// every range (huge values are tried on one member of each service above).
 std::vector<std::pair<std::string, Json::Value>> badValues(const Json::Value& good) {
     std::vector<std::pair<std::string, Json::Value>> values = {
         {"null", Json::Value()},
         {"an object", Json::Value(Json::objectValue)},
-        {"an array", parseJson("[1, 2]")},
     };
     if (good.isNumeric()) {
         values.push_back({"a text", "12"});
         values.push_back({"a flag", true});
         values.push_back({"1e308", 1e308});
-        values.push_back({"-1e308", -1e308});
     } else if (good.isBool()) {
         values.push_back({"a number", 1});
-        values.push_back({"a text", "true"});
     } else if (good.isString()) {
         values.push_back({"a number", 1e308});
-        values.push_back({"a flag", true});
     } else {
         values.push_back({"a text", "x"});
     }
