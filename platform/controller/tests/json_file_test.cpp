@@ -134,6 +134,30 @@ TEST_F(JsonFileTest, NestingIsRefusedBeyondTheLimitAtItsPosition) {
     EXPECT_TRUE(log.contains("nested deeper than 256 levels", g3::WARN.value));
 }
 
+// A value followed by anything but white space or comments is not that value.
+TEST_F(JsonFileTest, TextAfterTheValueIsRefused) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"{} x", false},    {"{\"a\": 1} {\"a\": 2}", false},
+        {"[1] ]", false},   {"\"TRUE\" x", false},
+        {"7 8", false},     {"{\"a\": 1", false},
+        {"{} \n\t ", true}, {"{} // note\n/* more */", true},
+    };
+    for (const Case& c : cases) {
+        Json::Value value;
+        std::string error;
+        EXPECT_EQ(kc::parseJsonText(c.text, value, error), c.valid) << c.text << ": " << error;
+    }
+    const std::string path = kc::pathOf("mod", "extra", "json");
+    writeText(path, "{\"a\": 1} x");
+    g3::CapturedLog log;
+    EXPECT_TRUE(kc::readJson(path).isNull());
+    EXPECT_TRUE(log.contains("not valid JSON", g3::WARN.value));
+}
+
 TEST_F(JsonFileTest, FailedWriteIsLoggedAndKeepsTheOldFile) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root ignores folder permissions";

@@ -67,6 +67,9 @@ TEST(Utils, LoadFromStringRejectsBadText) {
     v = 5;
     EXPECT_FALSE(tarnel_api::utils::LoadFromStringAPI(std::string(100000, '['), v));
     EXPECT_TRUE(v.isNull());
+    v = 5;
+    EXPECT_FALSE(tarnel_api::utils::LoadFromStringAPI(R"({"user_record_t": []} x)", v));
+    EXPECT_TRUE(v.isNull());
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST_F(Serve, BadInputGetsAnErrorAndTheServerGoesOn) {
         bool echoesId;
     } cases[] = {
         {"not JSON", "{\"id\":1,\"op\":\n", false},
+        {"text after the message", "{\"id\":7,\"op\":\"state\"} x\n", false},
         {"not an object", "[1,2,3]\n", false},
         {"no id", "{\"op\":\"state\"}\n", false},
         {"no op", "{\"id\":7}\n", true},
@@ -308,13 +309,17 @@ TEST_F(Serve, NothingThePendantSendsWritesOutsideTheDataFolder) {
     const std::set<std::string> before = filesAround(data());
     const std::string outside = std::filesystem::path(data()).parent_path().string() + "/escape";
 
+    // Whole sets and tables, as the pendant sends them.
     Json::Value sets;
     sets["../../escape"]["LsDataID"] = "../../escape";
+    sets["LsData1"] = setupPayload("Lumvara.set_weld_param_list_config")["LsData1"];
     sets["LsData1"]["LsDataID"] = outside;
     sets["LsData1"]["Tips"] = "../../escape";
     Json::Value tables;
-    tables["../../PowerData1"]["PowerDataID"] = "../../escape";
+    tables["PowerData1"] = setupPayload("Lumvara.set_weld_param_match_config")["PowerData1"];
     tables["PowerData1"]["PowerDataID"] = outside;
+    tables["../../PowerData1"] = tables["PowerData1"];
+    tables["../../PowerData1"]["PowerDataID"] = "../../escape";
     const std::pair<const char*, Json::Value> commands[] = {
         {"set_weld_param_list_config", sets},
         {"set_weld_param_match_config", tables},

@@ -14,6 +14,7 @@
 #include "module/lumvex_data_services.h"
 #include "module/weld_data_access.h"
 #include "module/weld_data_ranges.h"
+#include "module/weld_payload_shapes.h"
 #include "tarnel_api/io.h"
 #include "tarnel_api/user_log.h"
 
@@ -150,6 +151,40 @@ tarnel_api::io::Analog& registerAccess() {
     return analog;
 }
 
+constexpr int GROUP_TYPE = 1;
+
+// The signal a channel of this kind drives or reads, as the machines pick it by type.
+bool signalOnBoard(const std::string& port, const std::string& kind, int type) {
+    tarnel_api::io::Analog& io = registerAccess();
+    if (kind == "AO")
+        return type == GROUP_TYPE ? io.IsGoExist(port) : io.IsAoExist(port);
+    if (kind == "AI")
+        return type == GROUP_TYPE ? io.IsGiExist(port) : io.IsAiExist(port);
+    if (kind == "DO")
+        return io.IsDoExist(port);
+    if (kind == "DI")
+        return io.IsDiExist(port);
+    return io.IsGoExist(port);
+}
+
+// A channel in use on a signal the board lacks would only fail when welding is switched on.
+// An empty name leaves a channel unassigned; registers get the register check below.
+bool signalsOnBoard(const IoConfig& io) {
+    for (const RegisterCheck& channel : REGISTER_CHECKS) {
+        const std::string& port = io.*channel.port;
+        const int type = io.*channel.type;
+        if (!channelUsed(io, channel) || port.empty() || type == REGISTER_TYPE ||
+            signalOnBoard(port, channel.kind, type)) {
+            continue;
+        }
+        LOG(WARN) << "set_weld_io_config " << channel.name << " port " << port
+                  << " is not on the board";
+        ReportUserLogAPI(USER_LOG_BAD_REGISTER, "1003101.Port", port);
+        return false;
+    }
+    return true;
+}
+
 // ---- curves ----
 
 using CurveUpdate = bool (LaserWeldCurve::*)(const kemra::JsonRef&);
@@ -203,7 +238,10 @@ Json::Value setWeldSettingConfig(const Json::Value& request) {
     logReceive(request);
     const kemra::JsonRef payload = payloadOf(request, "set_weld_setting_config");
     LaserWeldSettingConfig settings;
-    if (!ranges::settingsInRange(payload) || !settings.deserialize(payload)) {
+    // The reader refuses an unsupported wire feeder with its own user-log entry, so it reads
+    // before the ranges refuse the same value.
+    if (!shapes::settingsWhole(payload) || !settings.deserialize(payload) ||
+        !ranges::settingsInRange(payload)) {
         LOG(INFO) << "LaserWeldDataModule deserialize error";
         return answer(RET_UNREADABLE);
     }
@@ -221,7 +259,8 @@ Json::Value setWeldIoConfig(const Json::Value& request) {
     logReceive(request);
     const kemra::JsonRef payload = payloadOf(request, "set_weld_io_config");
     IoConfig io;
-    if (!ranges::ioConfigInRange(payload) || !io.deserialize(payload)) {
+    if (!shapes::ioConfigWhole(payload) || !ranges::ioConfigInRange(payload) ||
+        !io.deserialize(payload) || !signalsOnBoard(io)) {
         logDeserializeError("set_weld_io_config");
         return answer(RET_UNREADABLE);
     }
@@ -314,7 +353,8 @@ Json::Value setWeldParamListConfig(const Json::Value& request) {
     if (!object)
         return answer(RET_NO_OBJECT);
     const kemra::JsonRef in(request);
-    if (!ranges::processSetsInRange(in.at("set_weld_param_list_config")))
+    const kemra::JsonRef sets = in.at("set_weld_param_list_config");
+    if (!shapes::processSetsWellTyped(sets, true) || !ranges::processSetsInRange(sets))
         return answer(RET_UNREADABLE);
     const LaserWeldParameters before = object->get();
     if (!data::replaceIfRead(*object,
@@ -333,7 +373,7 @@ Json::Value setWeldParamMatchConfig(const Json::Value& request) {
     auto object = objectToWrite<LaserWeldParamMatch>(WELD_PARAM_MATCH);
     if (!object)
         return answer(RET_NO_OBJECT);
-    if (!ranges::matchTablesInRange(payload))
+    if (!shapes::matchTablesWhole(payload) || !ranges::matchTablesInRange(payload))
         return answer(RET_UNREADABLE);
     const LaserWeldParamMatch before = object->get();
     if (!data::replaceIfRead(

@@ -14,6 +14,7 @@
 #include "module/lumvex_data_def.h"
 #include "module/weld_data_access.h"
 #include "module/weld_data_ranges.h"
+#include "module/weld_payload_shapes.h"
 #include "tarnel_api/user_log.h"
 
 namespace laserweld::sdk {
@@ -77,6 +78,14 @@ Json::Value wrappedPayload(const Json::Value& input, const char* key) {
 kemra::JsonRef bareOrUnder(const Json::Value& input, const char* key) {
     const kemra::JsonRef in(input);
     return in.has(key) ? in.at(key) : in;
+}
+
+// A set may name only some of its members; the others read as 0, which can lie outside the
+// set's ranges, and such a set would be stored and then refused by the next start.
+bool setsAsReadInRange(const kemra::JsonRef& payload) {
+    LaserWeldParameters read;
+    return read.fromCommand(payload) &&
+           ranges::processSetsInRange(kemra::JsonRef(read.serialize()));
 }
 
 // A manual wire action; only starting one is refused while the program runs, so a feed
@@ -203,8 +212,11 @@ int handleSetProcessParam(const Json::Value& input) {
         return SDK_NO_OBJECT;
     const Json::Value payload = wrappedPayload(input, "set_weld_param_list_config");
     const kemra::JsonRef in(payload);
-    if (!ranges::processSetsInRange(in.at("set_weld_param_list_config")))
+    const kemra::JsonRef sets = in.at("set_weld_param_list_config");
+    if (!shapes::processSetsWellTyped(sets, false) || !ranges::processSetsInRange(sets) ||
+        !setsAsReadInRange(in)) {
         return SDK_UNREADABLE;
+    }
     const LaserWeldParameters before = object->get();
     if (!data::replaceIfRead(*object,
                              [&](LaserWeldParameters& sets) { return sets.fromCommand(in); })) {
@@ -220,8 +232,12 @@ int handleSetSetting(const Json::Value& input) {
         return SDK_NO_OBJECT;
     const kemra::JsonRef payload = bareOrUnder(input, "set_weld_setting_config");
     LaserWeldSettingConfig settings;
-    if (!ranges::settingsInRange(payload) || !settings.deserialize(payload))
+    // Whole, as the pendant sends it: a missing member would read as 0. The reader refuses an
+    // unsupported wire feeder with its own user-log entry before the ranges refuse the value.
+    if (!shapes::settingsWhole(payload) || !settings.deserialize(payload) ||
+        !ranges::settingsInRange(payload)) {
         return SDK_UNREADABLE;
+    }
     const LaserWeldSettingConfig before = object->get();
     data::storeSettingsKeepingMainSwitch(*object, settings);
     return data::saveOrRestore(*object, before) ? SDK_OK : SDK_NO_OBJECT;

@@ -156,6 +156,8 @@ bool parseJsonText(const std::string& text, Json::Value& value, std::string& err
         return false;
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // "{} x" is not the object "{}".
+    builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     bool parsed = false;
     error.clear();

@@ -85,6 +85,7 @@ Call call(const std::string& name, const Json::Value& input) {
 
 Call callText(const std::string& name, const std::string& text) {
     Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value input;
     std::string errors;

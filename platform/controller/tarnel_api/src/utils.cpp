@@ -6,6 +6,7 @@ namespace tarnel_api::utils {
 
 bool LoadFromStringAPI(const std::string& text, Json::Value& value) {
     Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     bool parsed = false;

@@ -40,50 +40,91 @@ class ConfigServicesTest : public ServicesTest {
 // ---- settings ----
 
 TEST_F(ConfigServicesTest, SettingsReplaceEveryFieldFromTheirPayload) {
-    EXPECT_EQ(service("set_weld_setting_config", Json::Value(Json::objectValue)),
-              parseJson(R"({"return": 0})"));
+    const Json::Value settings = wholeSettings(parseJson(R"({"laser_power": 2800,
+        "pre_gas_time": 120, "manual_gas_time": 1000, "feeder_enable": true,
+        "retraction_distance": 7})"));
+    EXPECT_EQ(service("set_weld_setting_config", settings), parseJson(R"({"return": 0})"));
     const LaserWeldSettingConfig stored = value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG);
-    EXPECT_EQ(stored.laser_power, 0);
-    EXPECT_EQ(stored.manual_gas_time, 0);
-    EXPECT_FALSE(stored.feeder_enable);
-    EXPECT_FALSE(stored.laser_main_enable);
-    EXPECT_EQ(kc::readJson(filePath(WELD_SETTING_CONFIG)), stored.serialize());
-    EXPECT_TRUE(log.contains("receive:{\"set_weld_setting_config\":{}}"));
+    EXPECT_EQ(stored.serialize(), settings);
+    EXPECT_EQ(kc::readJson(filePath(WELD_SETTING_CONFIG)), settings);
+    EXPECT_TRUE(log.contains("receive:{\"set_weld_setting_config\":{"));
+}
 
-    EXPECT_EQ(returnOf("set_weld_setting_config",
-                       parseJson(R"({"laser_power": 2800, "feeder_enable": true})")),
-              0);
-    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 2800);
-    EXPECT_TRUE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).feeder_enable);
+// The pendant sends all 18 settings; one that is missing would read as 0 (no laser power,
+// no pre-gas, the feeder off).
+TEST_F(ConfigServicesTest, SettingsWithoutEveryFieldChangeNothing) {
+    const Snapshot before = snapshot();
+    for (const char* payload : {"{}", "null", R"({"laser_power": 2800, "feeder_enable": true})"}) {
+        EXPECT_EQ(returnOf("set_weld_setting_config", parseJson(payload)), -101) << payload;
+        EXPECT_EQ(command("set_setting", parseJson(payload)).result.code(), -101) << payload;
+    }
+    Json::Value noPower = wholeSettings();
+    noPower.removeMember("laser_power");
+    EXPECT_EQ(returnOf("set_weld_setting_config", noPower), -101);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(log.contains("weld_setting_config laser_power refused: missing"));
 }
 
 // The main switch changes only through set_weld_enable, which checks the curves and
 // connects the welder; a settings payload can neither switch it on nor off.
 TEST_F(ConfigServicesTest, SettingsKeepTheStoredMainSwitch) {
-    EXPECT_EQ(returnOf("set_weld_setting_config", parseJson(R"({"laser_main_enable": true})")), 0);
+    EXPECT_EQ(returnOf("set_weld_setting_config",
+                       wholeSettings(parseJson(R"({"laser_main_enable": true})"))),
+              0);
     EXPECT_FALSE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
     EXPECT_FALSE(kc::readJson(filePath(WELD_SETTING_CONFIG))["laser_main_enable"].asBool());
     EXPECT_FALSE(welderConnected());
 
     switchWeldingOn();
     ASSERT_TRUE(welderConnected());
-    EXPECT_EQ(returnOf("set_weld_setting_config",
-                       parseJson(R"({"laser_main_enable": false, "laser_power": 2000})")),
-              0);
+    EXPECT_EQ(
+        returnOf("set_weld_setting_config", wholeSettings(parseJson(R"({"laser_main_enable": false,
+                                                   "laser_power": 2000})"))),
+        0);
     EXPECT_TRUE(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_main_enable);
     EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 2000);
     EXPECT_TRUE(welderConnected());
 }
 
-TEST_F(ConfigServicesTest, SettingsRefuseAnUnsupportedWireFeeder) {
+// Both the service and the SDK command refuse a wire feeder without a driver and say why in
+// the user log, also for a type beyond the range of the field.
+TEST_F(ConfigServicesTest, SettingsRefuseAnUnsupportedWireFeederWithItsEntry) {
+    struct Case {
+        int commType;
+        const char* key;
+        const char* arg;
+    };
+    const Case cases[] = {
+        {1, "1002302.Unsupported.CommType.1", ""},
+        {2, "1002302.Unsupported.CommType.2", ""},
+        {7, "1002302.Unsupported.CommType", "other"},
+        {-1, "1002302.Unsupported.CommType", "other"},
+    };
     const Snapshot before = snapshot();
-    EXPECT_EQ(returnOf("set_weld_setting_config",
-                       parseJson(R"({"feeder_enable": true, "wire_feeder_comm_type": 1,
-                                     "laser_power": 1})")),
-              -101);
+    for (const Case& c : cases) {
+        Json::Value settings = wholeSettings(parseJson(R"({"feeder_enable": true})"));
+        settings["wire_feeder_comm_type"] = c.commType;
+        for (const bool sdk : {false, true}) {
+            user_log::clear();
+            const int code = sdk ? command("set_setting", settings).result.code()
+                                 : returnOf("set_weld_setting_config", settings).asInt();
+            EXPECT_EQ(code, -101) << c.commType << (sdk ? " sdk" : " service");
+            ASSERT_EQ(user_log::reports().size(), 1u) << c.commType << (sdk ? " sdk" : "");
+            EXPECT_EQ(user_log::reports()[0].id, 1002302);
+            EXPECT_EQ(user_log::reports()[0].key, c.key);
+            EXPECT_EQ(user_log::reports()[0].arg, c.arg);
+        }
+    }
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(reportKeys(1002302), std::vector<std::string>{"1002302.Unsupported.CommType.1"});
     EXPECT_TRUE(log.contains("LaserWeldDataModule deserialize error"));
+
+    // With the feeder off the type is not used, but it is still checked against its range.
+    user_log::clear();
+    Json::Value off = wholeSettings();
+    off["wire_feeder_comm_type"] = 7;
+    EXPECT_EQ(returnOf("set_weld_setting_config", off), -101);
+    EXPECT_TRUE(user_log::reports().empty());
+    EXPECT_EQ(snapshot(), before);
 }
 
 // ---- IO assignment ----
@@ -101,6 +142,43 @@ TEST_F(ConfigServicesTest, IoWithoutRegistersIsStoredAfterOneSecond) {
               value<LaserWeldIOConfig>(WELD_IO_CONFIG).serialize());
     for (const auto& access : board::accesses())
         EXPECT_NE(access.operation.rfind("Register", 0), 0u) << access.operation;
+}
+
+// A channel in use on a port the board lacks, or a member of the wrong JSON type, is refused
+// when it is sent, not when welding is switched on.
+TEST_F(ConfigServicesTest, IoNamingWhatTheBoardLacksIsRefusedAtOnce) {
+    struct Case {
+        const char* changes;
+        const char* reportedPort;  // null: no user-log entry
+    };
+    const Case cases[] = {
+        {R"({"laser_enable_port": "x"})", "x"},
+        {R"({"power_enabled": true, "power_port": "DO_1"})", "DO_1"},
+        {R"({"power_enabled": true, "power_type": 1, "power_port": "AO_1"})", "AO_1"},
+        {R"({"power_feedback_enabled": true, "power_feedback_type": 1,
+             "power_feedback_port": "AI_1"})",
+         "AI_1"},
+        {R"({"light_feedback_enabled": true, "light_feedback_port": "DO_1"})", "DO_1"},
+        {R"({"swing_job_enabled": true, "swing_job_port": "GO_9"})", "GO_9"},
+        {R"({"laser_enable_port": 1e308})", nullptr},
+        {R"({"red_light_enabled": 1})", nullptr},
+        {R"({"wire_feed_enabled": "true"})", nullptr},
+        {R"({"power_bias": null})", nullptr},
+    };
+    const Snapshot before = snapshot();
+    for (const Case& c : cases) {
+        user_log::clear();
+        EXPECT_EQ(returnOf("set_weld_io_config", ioConfig(parseJson(c.changes))), -101)
+            << c.changes;
+        const std::vector<std::string> expected =
+            c.reportedPort ? std::vector<std::string>{"1003101.Port"} : std::vector<std::string>{};
+        EXPECT_EQ(reportKeys(1003101), expected) << c.changes;
+        if (c.reportedPort && !user_log::reports().empty()) {
+            EXPECT_EQ(user_log::reports()[0].arg, c.reportedPort) << c.changes;
+        }
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(log.contains("set_weld_io_config laser_enable port x is not on the board"));
 }
 
 TEST_F(ConfigServicesTest, EveryBadRegisterChannelIsReportedAndNothingIsStored) {
@@ -126,7 +204,7 @@ TEST_F(ConfigServicesTest, EveryBadRegisterChannelIsReportedAndNothingIsStored) 
 
 // A register that fits but cannot be written serves inputs only.
 TEST_F(ConfigServicesTest, ReadOnlyRegisterIsRefusedOnAnOutputOnly) {
-    Json::Value description = parseJson(R"({"registers": {
+    Json::Value description = parseJson(R"({"signals": {"DO": {"DO_1": false}}, "registers": {
         "R_RO": {"type": "float", "size": 2, "writable": false, "io": ["AO", "AI"]}}})");
     std::string error;
     ASSERT_TRUE(board::loadBoard(description, &error)) << error;
@@ -220,13 +298,11 @@ TEST_F(ConfigServicesTest, CurveThatCannotBeReadLeavesTheStoredCurves) {
 
 TEST_F(ConfigServicesTest, ProcessDataSetsMergeByNameAndAnswerTheTextZero) {
     EXPECT_EQ(service("set_weld_param_list_config",
-                      parseJson(R"({"LsData1": {"LsDataID": "LsData1", "welding_speed": 12},
-                                    "LsData31": {"LsDataID": "LsData31"},
-                                    "Other": {}})")),
+                      wholePayload("set_weld_param_list_config",
+                                   parseJson(R"({"LsData1": {"welding_speed": 12},
+                                                 "LsData31": {}, "Other": {}})"))),
               parseJson(R"({"return": "0"})"));
-    EXPECT_EQ(returnOf("set_weld_param_list_config",
-                       parseJson(R"({"LsData2": {"LsDataID": "LsData2"}})")),
-              "0");
+    EXPECT_EQ(returnOf("set_weld_param_list_config", wholeSet("LsData2")), "0");
     const LaserWeldParameters sets = value<LaserWeldParameters>(WELD_PARAM_CONFIG);
     ASSERT_EQ(sets.ls_data.size(), 2u);
     EXPECT_EQ(sets.ls_data.at("LsData1").params.welding_speed, 12);
@@ -235,21 +311,24 @@ TEST_F(ConfigServicesTest, ProcessDataSetsMergeByNameAndAnswerTheTextZero) {
 
 // A payload with one unreadable set stores none of its sets.
 TEST_F(ConfigServicesTest, ProcessDataPayloadIsStoredWholeOrNotAtAll) {
-    ASSERT_EQ(returnOf("set_weld_param_list_config", parseJson(R"({"LsData1": {}})")), "0");
+    ASSERT_EQ(returnOf("set_weld_param_list_config", wholeSet("LsData1")), "0");
     const Snapshot before = snapshot();
-    EXPECT_EQ(returnOf("set_weld_param_list_config", parseJson(R"({"LsData1": {"welding_speed": 99},
-                                     "LsData2": {"welding_speed": "fast"},
-                                     "LsData3": {}})")),
+    EXPECT_EQ(returnOf("set_weld_param_list_config",
+                       wholePayload("set_weld_param_list_config",
+                                    parseJson(R"({"LsData1": {"welding_speed": 99},
+                                                  "LsData2": {"welding_speed": "fast"},
+                                                  "LsData3": {}})"))),
               -101);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(log.contains("LaserWeldDataModule LsData2 welding_speed refused: not a number"));
+    EXPECT_TRUE(
+        log.contains("LaserWeldDataModule LsData2 welding_speed refused: of the wrong type"));
 }
 
 TEST_F(ConfigServicesTest, SpeedMatchingTablesMergeByNameWholeOrNotAtAll) {
     EXPECT_EQ(service("set_weld_param_match_config",
-                      parseJson(R"({"PowerData1": {"PowerDataID": "PowerData1",
-                                                   "power_data": [[5, 1, 20, 3], [6, 1, 20, 3],
-                                                                  [7, 1, 20, 3], [8, 1, 20, 3]]}})")),
+                      wholePayload("set_weld_param_match_config",
+                                   parseJson(R"({"PowerData1": {"power_data": [[5, 1, 20, 3],
+                                       [6, 1, 20, 3], [7, 1, 20, 3], [8, 1, 20, 3]]}})"))),
               parseJson(R"({"return": 0})"));
     const Snapshot before = snapshot();
     EXPECT_EQ(
@@ -468,7 +547,8 @@ TEST_F(ConfigServicesTest, PayloadsOutsideTheEditorsRangesAreRefusedByField) {
         const std::string refusal = std::string(" ") + c.field + " refused: ";
         const size_t refusalsBefore = log.count(refusal);
         const Snapshot before = snapshot();
-        EXPECT_EQ(returnOf(c.service, c.payload), -101) << c.service << " " << c.field;
+        EXPECT_EQ(returnOf(c.service, wholePayload(c.service, c.payload)), -101)
+            << c.service << " " << c.field;
         EXPECT_EQ(snapshot(), before) << c.service << " " << c.field;
         EXPECT_EQ(log.count(refusal), refusalsBefore + 1) << c.service << " " << c.field;
     }
@@ -478,14 +558,14 @@ TEST_F(ConfigServicesTest, PayloadsOutsideTheEditorsRangesAreRefusedByField) {
 // increase.
 TEST_F(ConfigServicesTest, PayloadsAtTheEdgesOfTheRangesAreStored) {
     EXPECT_EQ(returnOf("set_weld_setting_config",
-                       parseJson(R"({"laser_power": 9999, "manual_gas_time": 1000,
+                       wholeSettings(parseJson(R"({"laser_power": 9999, "manual_gas_time": 1000,
                                      "detection_time": 1000, "feedback_delay": 500,
-                                     "laser_check_out_time": 500})")),
+                                     "laser_check_out_time": 500})"))),
               0);
     EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 9999);
     EXPECT_EQ(returnOf("set_weld_param_list_config",
-                       parseJson(R"({"LsData30": {"welding_speed": 200, "swing_job": 99,
-                                                  "frequency_start": 9999}})")),
+                       wholeSet("LsData30", parseJson(R"({"welding_speed": 200, "swing_job": 99,
+                                                          "frequency_start": 9999})"))),
               "0");
     EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.at("LsData30").params.swing_job,
               99);
@@ -495,11 +575,12 @@ TEST_F(ConfigServicesTest, PayloadsAtTheEdgesOfTheRangesAreStored) {
             parseJson("[" + std::to_string(i * 7000.5) + ", " + std::to_string(i * 666) + "]"));
     EXPECT_EQ(returnOf("set_weld_curve_power_config", tenNodes), 0);
     EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data.size(), 10u);
-    EXPECT_EQ(
-        returnOf("set_weld_param_match_config", parseJson(R"({"PowerData10": {"power_enable": false,
+    EXPECT_EQ(returnOf("set_weld_param_match_config",
+                       wholePayload("set_weld_param_match_config",
+                                    parseJson(R"({"PowerData10": {"power_enable": false,
                        "power_data": [[0, 10000, 10, 100], [1, 0, 10, 0], [2, 0, 10, 0],
-                                      [1000, 0, 10000, 0]]}})")),
-        0);
+                                      [1000, 0, 10000, 0]]}})"))),
+              0);
     EXPECT_EQ(value<LaserWeldParamMatch>(WELD_PARAM_MATCH).param_match.count("PowerData10"), 1u);
 }
 
@@ -536,7 +617,9 @@ TEST_F(ConfigServicesTest, AWriteThatDoesNotReachTheFileFailsAndKeepsTheValue) {
             const std::string path = filePath(c.object);
             const Json::Value before = snapshot().values.at(c.object);
             breakFile(how, path);
-            EXPECT_EQ(service(c.service, parseJson(c.payload)), parseJson(c.reply)) << c.service;
+            EXPECT_EQ(service(c.service, wholePayload(c.service, parseJson(c.payload))),
+                      parseJson(c.reply))
+                << c.service;
             EXPECT_EQ(snapshot().values.at(c.object), before) << c.service;
             EXPECT_TRUE(log.contains("kc::writeJson " + path)) << c.service;
             EXPECT_TRUE(log.contains(std::string("LaserWeldDataModule ") + c.object +
@@ -586,7 +669,8 @@ TEST_F(ConfigServicesTest, MissingObjectAnswersItsCodeAndChangesNothing) {
         const Snapshot before = snapshot();
         auto object = kemra::d(c.object);
         ASSERT_TRUE(kemra::data::mgr().remove(c.object));
-        EXPECT_EQ(returnOf(c.service, parseJson(c.payload)), -102) << c.service;
+        EXPECT_EQ(returnOf(c.service, wholePayload(c.service, parseJson(c.payload))), -102)
+            << c.service;
         kemra::data::mgr().add(object);
         EXPECT_EQ(snapshot(), before) << c.service;
         EXPECT_TRUE(log.contains(std::string("LaserWeldDataModule ") + c.object + " is null"));

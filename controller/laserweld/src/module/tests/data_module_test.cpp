@@ -166,7 +166,7 @@ TEST_F(DataModuleTest, FileNestedDeeperThanTheReaderAllowsGivesTheDefaults) {
               LaserWeldSettingConfig{}.serialize());
     EXPECT_EQ(fileText(WELD_SETTING_CONFIG), "<none>");
     EXPECT_EQ(setAside(WELD_SETTING_CONFIG).size(), 1u);
-    EXPECT_EQ(returnOf("set_weld_setting_config", Json::Value(Json::objectValue)), 0);
+    EXPECT_EQ(returnOf("set_weld_setting_config", wholeSettings()), 0);
     EXPECT_NE(fileText(WELD_SETTING_CONFIG), "<none>");
 }
 
@@ -353,11 +353,11 @@ TEST_F(DataModuleTest, ObjectWhoseNameIsTakenIsNeitherLoadedNorSaved) {
 
 // Everything the pendant can save, saved through the services; a restart reloads exactly that.
 TEST_F(DataModuleTest, RestartReloadsExactlyWhatWasSaved) {
-    EXPECT_EQ(
-        returnOf("set_weld_setting_config", parseJson(R"({"laser_power": 2500, "pre_gas_time": 120,
+    EXPECT_EQ(returnOf("set_weld_setting_config",
+                       wholeSettings(parseJson(R"({"laser_power": 2500, "pre_gas_time": 120,
                                      "manual_gas_time": 1800, "feeder_enable": true,
-                                     "max_feed_speed": 150, "manual_feed_speed": 12})")),
-        0);
+                                     "max_feed_speed": 150, "manual_feed_speed": 12})"))),
+              0);
     Json::Value io = LaserWeldIOConfig{}.serialize();
     for (const auto& [key, value] : {std::pair<const char*, Json::Value>{"power_enabled", true},
                                      {"power_port", "AO_1"},
@@ -382,13 +382,15 @@ TEST_F(DataModuleTest, RestartReloadsExactlyWhatWasSaved) {
                                      "frequency_nodes_data": [[10, 100], [20, 200]]})")),
               "0");
     EXPECT_EQ(returnOf("set_weld_param_list_config",
-                       parseJson(R"({"LsData1": {"LsDataID": "LsData1", "Tips": "root pass",
-                                                 "welding_speed": 15, "laser_power_weld": 1800},
-                                     "LsData30": {"LsDataID": "LsData30"}})")),
+                       wholePayload("set_weld_param_list_config",
+                                    parseJson(R"({"LsData1": {"Tips": "root pass",
+                                                  "welding_speed": 15, "laser_power_weld": 1800},
+                                                  "LsData30": {}})"))),
               "0");
     EXPECT_EQ(returnOf("set_weld_param_match_config",
                        parseJson(R"({"PowerData1": {"PowerDataID": "PowerData1",
-                                                    "power_enable": true,
+                                                    "power_enable": true, "frequency_enable": false,
+                                                    "dutycycle_enable": false,
                                                     "power_data": [[5, 800, 100, 50],
                                                                    [10, 1000, 120, 60],
                                                                    [15, 1300, 150, 70],

@@ -300,9 +300,7 @@ TEST_F(OperationServicesTest, AWeldStartingDuringAnAssignmentChangeComesAfterThe
     connectCell();
     // A spot weld then starts no chain: only its start is under test.
     ASSERT_EQ(returnOf("set_virtual_welding", true), 0);
-    ASSERT_EQ(returnOf("set_weld_param_list_config",
-                       parseJson(R"({"LsData1": {"LsDataID": "LsData1"}})")),
-              "0");
+    ASSERT_EQ(returnOf("set_weld_param_list_config", wholeSet("LsData1")), "0");
     SetLaserWeldID("LsData1");
     struct Start {
         const char* name;

@@ -1,7 +1,12 @@
-// Every service with malformed requests: each answers its code, the stored configuration and
-// its files stay as they were, nothing crashes.
+// Every service with malformed requests, and every member of each stored payload with bad
+// values: each answers its code, the stored configuration and every file of the data folder
+// stay as they were, nothing crashes.
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "kc/file_text.h"
 
 #include "json_text.h"
 #include "services_fixture.h"
@@ -43,8 +48,8 @@ const ServiceCase SERVICE_CASES[] = {
      R"({"return": -101})"},
     {"set_weld_curve_frequency_config", "laser_frequency_node", R"({"return": -101})",
      R"({"return": -101})"},
-    {"set_weld_param_list_config", "LsData1", R"({"return": "0"})", R"({"return": -101})"},
-    {"set_weld_param_match_config", "PowerData1", R"({"return": 0})", R"({"return": -101})"},
+    {"set_weld_param_list_config", "LsData1", R"({"return": -101})", R"({"return": -101})"},
+    {"set_weld_param_match_config", "PowerData1", R"({"return": -101})", R"({"return": -101})"},
     {"set_weld_enable", "x", R"({"return": true})", R"({"return": true})"},
     {"compute_curve_config", "laser_power_node", R"({"Node": 0, "slope": 0.0, "intercept": 0.0})",
      R"({"Node": 0, "slope": 0.0, "intercept": 0.0})"},
@@ -97,6 +102,7 @@ TEST_F(ServicesBadInputTest, EachServiceAnswersItsCodeAndKeepsTheConfiguration) 
     for (const char* name : OBJECTS)
         kemra::d(name)->trigger(kemra::EVENT_VALUE_CHANGED);
     const Snapshot before = snapshot();
+    const std::map<std::string, std::string> folder = folderDigest();
 
     for (const ServiceCase& c : SERVICE_CASES) {
         for (const Row& row : ROWS) {
@@ -104,8 +110,175 @@ TEST_F(ServicesBadInputTest, EachServiceAnswersItsCodeAndKeepsTheConfiguration) 
             EXPECT_EQ(serviceRequest(c.service, row.make(c)), expected)
                 << c.service << ": " << row.what;
             EXPECT_EQ(snapshot(), before) << c.service << ": " << row.what;
+            EXPECT_EQ(folderDigest(), folder) << c.service << ": " << row.what;
         }
     }
+}
+
+// A request text that is not one whole JSON value never reaches a service.
+TEST_F(ServicesBadInputTest, RequestTextThatIsNotOneValueIsNotRead) {
+    for (const ServiceCase& c : SERVICE_CASES) {
+        const std::string text = compact(member(c, 1));
+        for (const std::string& bad : {text + " x", text + " {}", text.substr(0, text.size() - 1),
+                                       text.substr(0, text.size() / 2)}) {
+            Json::Value value;
+            std::string error;
+            EXPECT_FALSE(kc::parseJsonText(bad, value, error)) << bad;
+        }
+    }
+}
+
+// ---- every member of the stored payloads ----
+
+struct StoringCase {
+    const char* name;
+    bool sdk;  // an SDK command, else a service
+    std::function<Json::Value()> whole;
+    // The members that each bad value is tried on: those of the whole payload, one level down
+    // when the payload is a table of sets.
+    const char* table;  // the set or table name, or null
+    bool missingRefused;
+    std::vector<std::string> ports;  // members naming a port
+};
+
+Json::Value settingsWhole() {
+    return wholeSettings();
+}
+
+Json::Value ioWhole() {
+    return wholeIo(parseJson(R"({"gas_protect_port": "DO_2", "power_enabled": true,
+        "power_port": "AO_1", "red_light_enabled": true, "red_light_port": "DO_3"})"));
+}
+
+Json::Value curveWhole(const char* count, const char* points) {
+    Json::Value curve(Json::objectValue);
+    curve[count] = 2;
+    curve[points] = parseJson("[[1.0, 10], [5.0, 50]]");
+    return curve;
+}
+
+// The ports of the channels in use.
+std::vector<std::string> portKeys() {
+    return {"laser_enable_port", "gas_protect_port", "power_port", "red_light_port"};
+}
+
+// Bad values for one member: null, an object, another JSON type and, for a number, one beyond
+// every range (huge values are tried on one member of each service above).
+std::vector<std::pair<std::string, Json::Value>> badValues(const Json::Value& good) {
+    std::vector<std::pair<std::string, Json::Value>> values = {
+        {"null", Json::Value()},
+        {"an object", Json::Value(Json::objectValue)},
+    };
+    if (good.isNumeric()) {
+        values.push_back({"a text", "12"});
+        values.push_back({"a flag", true});
+        values.push_back({"1e308", 1e308});
+    } else if (good.isBool()) {
+        values.push_back({"a number", 1});
+    } else if (good.isString()) {
+        values.push_back({"a number", 1e308});
+    } else {
+        values.push_back({"a text", "x"});
+    }
+    return values;
+}
+
+const StoringCase STORING_CASES[] = {
+    {"set_weld_setting_config", false, settingsWhole, nullptr, true, {}},
+    {"set_setting", true, settingsWhole, nullptr, true, {}},
+    {"set_weld_io_config", false, ioWhole, nullptr, true, portKeys()},
+    {"set_weld_param_list_config", false, [] { return wholeSet("LsData2"); }, "LsData2", true, {}},
+    {"set_process_param", true, [] { return wholeSet("LsData2"); }, "LsData2", false, {}},
+    {"set_weld_param_match_config",
+     false,
+     [] { return wholeMatchTable("PowerData2"); },
+     "PowerData2",
+     true,
+     {}},
+    {"set_weld_curve_power_config",
+     false,
+     [] { return curveWhole("laser_power_node", "power_nodes_data"); },
+     nullptr,
+     true,
+     {}},
+    {"set_weld_curve_feed_config",
+     false,
+     [] { return curveWhole("laser_feed_node", "feed_nodes_data"); },
+     nullptr,
+     true,
+     {}},
+    {"set_weld_curve_dutycycle_config",
+     false,
+     [] { return curveWhole("laser_dutycycle_node", "dutycycle_nodes_data"); },
+     nullptr,
+     true,
+     {}},
+    {"set_weld_curve_frequency_config",
+     false,
+     [] { return curveWhole("laser_frequency_node", "frequency_nodes_data"); },
+     nullptr,
+     true,
+     {}},
+};
+
+class StoredPayloadTest : public ServicesTest {
+  protected:
+    // The code of the call; the refusal code is -101 for services and commands alike.
+    static int call(const StoringCase& c, const Json::Value& payload) {
+        if (c.sdk)
+            return command(c.name, payload).result.code();
+        const Json::Value answer = service(c.name, payload)["return"];
+        return answer.isString() ? std::stoi(answer.asString()) : answer.asInt();
+    }
+
+    // Every variant is refused and leaves the data folder as it was.
+    void expectRefused(const StoringCase& c, const std::string& what, const Json::Value& payload) {
+        EXPECT_EQ(call(c, payload), -101) << c.name << ": " << what;
+        EXPECT_EQ(folderDigest(), m_folder) << c.name << ": " << what;
+        EXPECT_EQ(snapshot(), m_before) << c.name << ": " << what;
+    }
+
+    void SetUp() override {
+        ServicesTest::SetUp();
+        for (const char* name : OBJECTS)
+            kemra::d(name)->trigger(kemra::EVENT_VALUE_CHANGED);
+        m_before = snapshot();
+        m_folder = folderDigest();
+    }
+
+    Snapshot m_before;
+    std::map<std::string, std::string> m_folder;
+};
+
+TEST_F(StoredPayloadTest, EveryBadMemberIsRefusedAndChangesNoFile) {
+    for (const StoringCase& c : STORING_CASES) {
+        const Json::Value whole = c.whole();
+        expectRefused(c, "an empty object", Json::Value(Json::objectValue));
+        expectRefused(c, "null", Json::Value());
+        const Json::Value& members = c.table ? whole[c.table] : whole;
+        const auto with = [&](const std::function<void(Json::Value&)>& change) {
+            Json::Value payload = whole;
+            change(c.table ? payload[c.table] : payload);
+            return payload;
+        };
+        if (c.table)
+            expectRefused(c, "an empty set", with([](Json::Value& m) { m = Json::objectValue; }));
+        for (const std::string& key : members.getMemberNames()) {
+            for (const auto& [what, bad] : badValues(members[key])) {
+                expectRefused(c, key + " is " + what,
+                              with([&, &bad = bad](Json::Value& m) { m[key] = bad; }));
+            }
+            if (c.missingRefused)
+                expectRefused(c, key + " missing",
+                              with([&](Json::Value& m) { m.removeMember(key); }));
+        }
+        for (const std::string& key : c.ports)
+            expectRefused(c, key + " not on the board",
+                          with([&](Json::Value& m) { m[key] = "x"; }));
+    }
+    // The whole payloads themselves are taken, so each refusal above was for its bad member.
+    for (const StoringCase& c : STORING_CASES)
+        EXPECT_EQ(call(c, c.whole()), 0) << c.name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "hardware/welding_machine_manager.h"
@@ -36,6 +37,12 @@ void dropMachines() {
 }
 
 // What one test leaves in the process-wide control core and the next must not see.
+Json::Value overlaid(Json::Value value, const Json::Value& changes) {
+    for (const std::string& key : changes.getMemberNames())
+        value[key] = changes[key];
+    return value;
+}
+
 void resetControlCore() {
     Iface_weldState_Exit();
     setPowerDataID("");
@@ -161,6 +168,79 @@ void ServicesTest::switchWeldingOn() {
 
 bool ServicesTest::welderConnected() {
     return !WeldingMachineManager::instance()->getWelder()->isEmpty();
+}
+
+std::map<std::string, std::string> ServicesTest::folderDigest() {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> digests;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(kc::moduleRoot(), error), end; !error && it != end;
+         it.increment(error)) {
+        if (!it->is_regular_file())
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = bytes.str();
+        digests[it->path().string()] =
+            std::to_string(text.size()) + ":" + std::to_string(std::hash<std::string>{}(text));
+    }
+    return digests;
+}
+
+Json::Value wholeSettings(const Json::Value& changes) {
+    return overlaid(LaserWeldSettingConfig().serialize(), changes);
+}
+
+Json::Value wholeIo(const Json::Value& changes) {
+    return overlaid(LaserWeldIOConfig().serialize(), changes);
+}
+
+Json::Value wholeSet(const std::string& name, const Json::Value& changes) {
+    LaserWeldParameters sets;
+    sets.ls_data[name].LsDataID = name;
+    Json::Value table(Json::objectValue);
+    table[name] = overlaid(sets.serialize()[name], changes);
+    return table;
+}
+
+Json::Value wholeMatchTable(const std::string& name) {
+    PowerData data;
+    data.PowerDataID = name;
+    data.power_enable = true;
+    for (int i = 0; i < 4; ++i)
+        data.power_data[i] = PowerDataRow{10 + 10 * i, 1000 + 100 * i, 500 + 10 * i, 50 + i};
+    Json::Value tables(Json::objectValue);
+    tables[name] = LaserWeldParamMatch::serializePatchParamData(data);
+    return tables;
+}
+
+Json::Value sparseSet(const Json::Value& members) {
+    Json::Value set(Json::objectValue);
+    for (const char* key :
+         {"frequency_start", "frequency_weld", "frequency_end", "duty_cycle_start",
+          "duty_cycle_weld", "duty_cycle_end", "welding_speed"})
+        set[key] = 1;
+    return overlaid(set, members);
+}
+
+Json::Value wholePayload(const std::string& service, const Json::Value& partial) {
+    if (service == "set_weld_setting_config")
+        return wholeSettings(partial);
+    if (service == "set_weld_io_config")
+        return wholeIo(partial);
+    const bool sets = service == "set_weld_param_list_config";
+    if (!partial.isObject() || (!sets && service != "set_weld_param_match_config"))
+        return partial;
+    Json::Value whole(Json::objectValue);
+    for (const std::string& name : partial.getMemberNames()) {
+        PowerData table;
+        table.PowerDataID = name;
+        whole[name] = overlaid(
+            sets ? wholeSet(name)[name] : LaserWeldParamMatch::serializePatchParamData(table),
+            partial[name]);
+    }
+    return whole;
 }
 
 }  // namespace laserweld::test

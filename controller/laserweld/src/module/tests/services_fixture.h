@@ -31,6 +31,22 @@ struct Snapshot {
 // Differences show as JSON text.
 void PrintTo(const Snapshot& shot, std::ostream* os);
 
+// Whole payloads as the pendant sends them: the defaults with `changes` laid over.
+Json::Value wholeSettings(const Json::Value& changes = Json::Value(Json::objectValue));
+Json::Value wholeIo(const Json::Value& changes = Json::Value(Json::objectValue));
+// A table {name: set} with one whole process data set.
+Json::Value wholeSet(const std::string& name,
+                     const Json::Value& changes = Json::Value(Json::objectValue));
+// A table {name: table} with one whole speed-matching table of four increasing rows.
+Json::Value wholeMatchTable(const std::string& name);
+// One process data set as an SDK client may send it: the members given, over 1 for the members
+// whose range starts at 1, so that every other member reads as 0 (no ramps, no delays).
+Json::Value sparseSet(const Json::Value& members = Json::Value(Json::objectValue));
+// The payload of a storing service as the pendant sends it: the members that `partial` gives
+// (of the settings, the IO assignment, each process data set or speed-matching table) over the
+// defaults of the rest; other payloads as they are.
+Json::Value wholePayload(const std::string& service, const Json::Value& partial);
+
 class ServicesTest : public ::testing::Test {
   protected:
     static const char* const OBJECTS[8];
@@ -63,6 +79,9 @@ class ServicesTest : public ::testing::Test {
     static std::string fileText(const std::string& object);
     static void writeFile(const std::string& object, const std::string& text);
     static Snapshot snapshot();
+    // Every file under the module root folder by path, with a digest of its bytes: a refused
+    // call leaves them all as they were, temporary and moved-aside files included.
+    static std::map<std::string, std::string> folderDigest();
 
     // The object's file made unwritable: replaced by a folder, or the whole data folder by a
     // file; mended by removing what is in the way.

@@ -2,6 +2,8 @@
 // and its files stay as they were, no move is sent, nothing crashes.
 
 #include <array>
+#include <map>
+#include <string>
 
 #include "json_text.h"
 #include "services_fixture.h"
@@ -99,12 +101,14 @@ TEST_F(SdkBadInputTest, EachCommandAnswersItsCodeAndKeepsTheConfiguration) {
     for (const char* name : OBJECTS)
         kemra::d(name)->trigger(kemra::EVENT_VALUE_CHANGED);
     const Snapshot before = snapshot();
+    const std::map<std::string, std::string> folder = folderDigest();
 
     for (const CommandCase& c : COMMAND_CASES) {
         for (size_t row = 0; row < ROWS; ++row) {
             EXPECT_EQ(command(c.name, input(row, c.key)).result.code(), c.codes[row])
                 << c.name << ": " << ROW_NAMES[row];
             EXPECT_EQ(snapshot(), before) << c.name << ": " << ROW_NAMES[row];
+            EXPECT_EQ(folderDigest(), folder) << c.name << ": " << ROW_NAMES[row];
         }
     }
     EXPECT_TRUE(tarnel_api::motion_cmd::sim::sent().empty());
@@ -112,11 +116,20 @@ TEST_F(SdkBadInputTest, EachCommandAnswersItsCodeAndKeepsTheConfiguration) {
 
 TEST_F(SdkBadInputTest, InputThatIsNoJsonRunsNoCommand) {
     const Snapshot before = snapshot();
-    for (const char* name : {"laser_weld_sdk.set_setting", "laser_weld_sdk.lsmovel"}) {
-        const kx::sdk::sim::Call call = kx::sdk::sim::callText(name, R"({"laser_power": )");
-        EXPECT_FALSE(call.result.ok()) << name;
-        EXPECT_EQ(call.result.code(), -1) << name;
+    const std::map<std::string, std::string> folder = folderDigest();
+    // Text after the value, a second value and a cut-off value, for every command.
+    const std::string whole = compact(wholeSettings());
+    for (const CommandCase& c : COMMAND_CASES) {
+        const std::string name = std::string("laser_weld_sdk.") + c.name;
+        for (const std::string& text :
+             {whole + " x", whole + " {}", std::string("true x"), std::string("{} {}"),
+              whole.substr(0, whole.size() - 1), std::string(R"({"laser_power": )")}) {
+            const kx::sdk::sim::Call call = kx::sdk::sim::callText(name, text);
+            EXPECT_FALSE(call.result.ok()) << name << ": " << text;
+            EXPECT_EQ(call.result.code(), -1) << name << ": " << text;
+        }
     }
+    EXPECT_EQ(folderDigest(), folder);
     const std::string tooDeep = std::string(5000, '[') + std::string(5000, ']');
     EXPECT_EQ(kx::sdk::sim::callText("laser_weld_sdk.lsmovel", tooDeep).result.code(), -1);
     EXPECT_EQ(snapshot(), before);

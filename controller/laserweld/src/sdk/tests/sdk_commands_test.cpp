@@ -46,10 +46,10 @@ class SdkCommandsTest : public ServicesTest {
         return data ? data->get() : Json::Value("<no data>");
     }
     static void addRecipes() {
-        ASSERT_EQ(code("set_process_param",
-                       parseJson(R"({"LsData1": {"LsDataID": "LsData1", "welding_speed": 20},
-                                     "LsData2": {"LsDataID": "LsData2"}})")),
-                  0);
+        Json::Value sets;
+        sets["LsData1"] = sparseSet(parseJson(R"({"LsDataID": "LsData1", "welding_speed": 20})"));
+        sets["LsData2"] = sparseSet(parseJson(R"({"LsDataID": "LsData2"})"));
+        ASSERT_EQ(code("set_process_param", sets), 0);
     }
     static void setWelding(bool on) {
         change<LaserWeldSettingConfig>(
@@ -111,8 +111,8 @@ TEST_F(SdkCommandsTest, EnableFlagRules) {
 }
 
 TEST_F(SdkCommandsTest, ProcessParamsBareOrWrappedHaveTheSameEffect) {
-    const Json::Value sets = parseJson(R"({"LsData4": {"LsDataID": "LsData4", "welding_speed": 9},
-                                           "LsData40": {}})");
+    Json::Value sets = wholeSet("LsData4", parseJson(R"({"welding_speed": 9})"));
+    sets["LsData40"] = Json::objectValue;
     EXPECT_EQ(code("set_process_param", sets), 0);
     const Json::Value bare = value<LaserWeldParameters>(WELD_PARAM_CONFIG).serialize();
     restart();
@@ -131,22 +131,41 @@ TEST_F(SdkCommandsTest, ProcessParamsBareOrWrappedHaveTheSameEffect) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// A client may name only some members of a set; the others read as 0, so a set that leaves
+// out a member whose range has no 0 would be stored out of range and is refused.
+TEST_F(SdkCommandsTest, ProcessParamsMayNameSomeMembersOfASet) {
+    const Snapshot before = snapshot();
+    EXPECT_EQ(code("set_process_param", parseJson(R"({"LsData3": {"welding_speed": 5}})")), -101);
+    EXPECT_EQ(snapshot(), before);
+    Json::Value partial;
+    partial["LsData3"] = sparseSet(parseJson(R"({"welding_speed": 5})"));
+    EXPECT_EQ(code("set_process_param", partial), 0);
+    const LsParam stored =
+        value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.at("LsData3").params;
+    EXPECT_EQ(stored.welding_speed, 5);
+    EXPECT_EQ(stored.laser_power_weld, 0);
+    EXPECT_EQ(stored.delay_time_end, 0);
+}
+
 TEST_F(SdkCommandsTest, SettingsBareOrWrappedKeepingTheMainSwitch) {
-    EXPECT_EQ(code("set_setting", parseJson(R"({"laser_power": 2222, "laser_main_enable": true})")),
+    EXPECT_EQ(code("set_setting",
+                   wholeSettings(parseJson(R"({"laser_power": 2222, "laser_main_enable": true})"))),
               0);
     const Json::Value bare = value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize();
     EXPECT_FALSE(bare["laser_main_enable"].asBool());
+    EXPECT_EQ(bare["laser_power"], 2222);
     EXPECT_FALSE(welderConnected());
-    EXPECT_EQ(code("set_setting", parseJson(R"({"set_weld_setting_config":
-                                                 {"laser_power": 2222}})")),
-              0);
+    Json::Value wrapped;
+    wrapped["set_weld_setting_config"] = wholeSettings(parseJson(R"({"laser_power": 2222})"));
+    EXPECT_EQ(code("set_setting", wrapped), 0);
     EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(), bare);
     EXPECT_EQ(kc::readJson(filePath(WELD_SETTING_CONFIG)), bare);
 
     const Snapshot before = snapshot();
-    EXPECT_EQ(code("set_setting", parseJson(R"({"feeder_enable": true,
-                                                 "wire_feeder_comm_type": 1})")),
+    EXPECT_EQ(code("set_setting", wholeSettings(parseJson(R"({"feeder_enable": true,
+                                                              "wire_feeder_comm_type": 1})"))),
               -101);
+    EXPECT_EQ(code("set_setting", parseJson(R"({"laser_power": 2222})")), -101);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(reports(), (std::vector<Report>{{1002302, "1002302.Unsupported.CommType.1", ""}}));
 }
@@ -424,8 +443,9 @@ TEST_F(SdkCommandsTest, SpeedMatchingNeedsAKnownTable) {
     EXPECT_FALSE(Iface_lsParamMatch_IsOn());
 
     ASSERT_EQ(returnOf("set_weld_param_match_config",
-                       parseJson(R"({"PowerData3": {"power_data": [[1, 2, 30, 4], [2, 2, 30, 4],
-                                                                  [3, 2, 30, 4], [4, 2, 30, 4]]}})")),
+                       wholePayload("set_weld_param_match_config",
+                                    parseJson(R"({"PowerData3": {"power_data": [[1, 2, 30, 4],
+                                        [2, 2, 30, 4], [3, 2, 30, 4], [4, 2, 30, 4]]}})"))),
               0);
     EXPECT_EQ(code("ls_para_match", parseJson(R"({"process_name": "PowerData3"})")), 0);
     EXPECT_TRUE(Iface_lsParamMatch_IsOn());

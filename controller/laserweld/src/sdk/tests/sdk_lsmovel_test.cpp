@@ -28,6 +28,7 @@ class LsMoveLTest : public ServicesTest {
     static std::vector<motion::sim::Sent> sent() { return motion::sim::sent(); }
     static void addRecipe(int weldingSpeed) {
         Json::Value sets;
+        sets["LsData1"] = sparseSet();
         sets["LsData1"]["welding_speed"] = weldingSpeed;
         ASSERT_EQ(command("set_process_param", sets).result.code(), 0);
     }
@@ -325,11 +326,13 @@ TEST_F(LsMoveLTest, SteppedProgramSendsEveryMoveWithoutWeldHooks) {
 
 // The trigger fires by the longest advance before the end, each action at its own advance.
 TEST_F(LsMoveLTest, LaserOffTriggerOnRequest) {
-    ASSERT_EQ(command("set_setting", parseJson(R"({"feeder_enable": true})")).result.code(), 0);
+    ASSERT_EQ(command("set_setting", wholeSettings(parseJson(R"({"feeder_enable": true})")))
+                  .result.code(),
+              0);
     Json::Value sets;
-    sets["LsData1"] = parseJson(R"({"wire_feed_enable_end": true, "wire_mode_end": 0,
+    sets["LsData1"] = sparseSet(parseJson(R"({"wire_feed_enable_end": true, "wire_mode_end": 0,
         "wire_feed_time_end": 100, "laser_off_mode": 0, "delay_time_end": 50,
-        "ramp_value_end": 200})");
+        "ramp_value_end": 200})"));
     ASSERT_EQ(command("set_process_param", sets).result.code(), 0);
     SetLaserWeldID("LsData1");
 
