@@ -1,6 +1,7 @@
 // The operation services: virtual welding, red light, manual gas and wire, the monitor switch,
 // and what they refuse while the robot program runs.
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -248,9 +249,19 @@ TEST_F(OperationServicesTest, ManualGasOpensForItsTimeOnly) {
     EXPECT_EQ(reportKeys(), std::vector<std::string>{"1002201.Enable"});
 
     connectCell();
+    board::clearLog();
     EXPECT_EQ(returnOf("set_weld_manual_gas", "ignored"), 0);
-    EXPECT_EQ(output(GAS_PORT), 1.0);
     EXPECT_TRUE(waitUntil([] { return output(GAS_PORT) == 0.0; }));
+    // Judged from the board's record, not the output's value now: a test thread held up on a
+    // loaded machine may look only after the 20 ms have passed.
+    std::vector<board::Write> gas;
+    for (const auto& w : board::writes())
+        if (w.name == GAS_PORT)
+            gas.push_back(w);
+    ASSERT_EQ(gas.size(), 2u);
+    EXPECT_EQ(gas[0].value, 1.0);
+    EXPECT_EQ(gas[1].value, 0.0);
+    EXPECT_GE(gas[1].time - gas[0].time, std::chrono::milliseconds(20));
 }
 
 TEST_F(OperationServicesTest, MonitorSwitchOnlyLogs) {
