@@ -139,10 +139,13 @@ struct LsParaSetClosure {
 CommandProcessResultAPI refuseRamp(ParaSetRamp ramp, const char* key, const std::string& type) {
     const bool unknown = ramp == ParaSetRamp::Unknown;
     report(kParaSetLogId, key, unknown ? type : "");
-    LW_LOG(ERROR) << (unknown                      ? " LsParaSet unknown ramp type:"
-                      : ramp == ParaSetRamp::Time ? " LsParaSet Time Ramp error:"
-                                                  : " LsParaSet Pos Ramp error:")
-                  << key;
+    const char* what = " LsParaSet Pos Ramp error:";
+    if (unknown) {
+        what = " LsParaSet unknown ramp type:";
+    } else if (ramp == ParaSetRamp::Time) {
+        what = " LsParaSet Time Ramp error:";
+    }
+    LW_LOG(ERROR) << what << key;
     return FATAL;
 }
 

@@ -652,4 +652,30 @@ TEST_F(LaserCmdTest, InstructionsRefuseTheArgumentsTheCheckerRefuses) {
     }
 }
 
+
+TEST_F(LaserCmdTest, RampRefusalsAreLoggedAsErrors) {
+    struct Logged {
+        const char* source;
+        const char* line;
+    };
+    const Logged cases[] = {
+        {"LsParaSet(\"LsData2\", \"Time\");",
+         " LsParaSet Time Ramp error:1004112.ArgError.Time.MissingRequired"},
+        {"LsParaSet(\"LsData2\", \"Time\", 1001);",
+         " LsParaSet Time Ramp error:1004112.ArgError.Time.OutOfRange"},
+        {"LsParaSet(\"LsData2\", \"Pos\", 0);",
+         " LsParaSet Pos Ramp error:1004112.ArgError.Pos.ExtraArg"},
+        {"LsParaSet(\"LsData2\", \"Pos\");",
+         " LsParaSet cmdcheck_getNextCmd failed ,report error:1004112.ArgError.Post.NextError"},
+        {"LsParaSet(\"LsData2\", \"time\", 10);",
+         " LsParaSet unknown ramp type:1004112.ArgError.UnknowRampType"},
+    };
+    for (const Logged& c : cases) {
+        g3::CapturedLog log;
+        fake_facade::reset();
+        EXPECT_EQ(program_line::run(c.source), tarnel_api::tl_cmd::CMD_PROCESS_FATAL) << c.source;
+        EXPECT_TRUE(log.contains(c.line, g3::ERROR.value)) << c.source;
+    }
+}
+
 }  // namespace
