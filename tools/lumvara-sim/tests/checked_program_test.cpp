@@ -60,6 +60,36 @@ const RefusedCase REFUSED[] = {
      "  LsMoveL(p3, v100, fine, tool0, wobj0);\n"
      "  LaserOff();\n",
      1004112, "1004112.ArgError.Post.NextError", "程序main.mod，第4行"},
+    {"spot_weld_wait_past_5000", "  LaserOn(\"LsData1\", 5001);\n", 1004118,
+     "1004118.ArgError.LaserOnWait", "5001 (程序main.mod，第2行)"},
+    {"switch_along_the_next_move_with_a_duration",
+     "  LaserOn(\"LsData1\");\n"
+     "  LsMoveL(p2, v100, fine, tool0, wobj0);\n"
+     "  LsParaSet(\"LsData2\", \"Pos\", 0);\n"
+     "  LsMoveL(p3, v100, fine, tool0, wobj0);\n"
+     "  LaserOff();\n",
+     1004112, "1004112.ArgError.Pos.ExtraArg", "程序main.mod，第4行"},
+    {"time_ramp_past_1000",
+     "  LaserOn(\"LsData1\");\n"
+     "  LsMoveL(p2, v100, fine, tool0, wobj0);\n"
+     "  LsParaSet(\"LsData2\", \"Time\", 1001);\n"
+     "  LsMoveL(p3, v100, fine, tool0, wobj0);\n"
+     "  LaserOff();\n",
+     1004112, "1004112.ArgError.Time.OutOfRange", "程序main.mod，第4行"},
+    {"time_ramp_without_a_duration",
+     "  LaserOn(\"LsData1\");\n"
+     "  LsMoveL(p2, v100, fine, tool0, wobj0);\n"
+     "  LsParaSet(\"LsData2\", \"Time\");\n"
+     "  LsMoveL(p3, v100, fine, tool0, wobj0);\n"
+     "  LaserOff();\n",
+     1004112, "1004112.ArgError.Time.MissingRequired", "程序main.mod，第4行"},
+    {"unknown_ramp_type",
+     "  LaserOn(\"LsData1\");\n"
+     "  LsMoveL(p2, v100, fine, tool0, wobj0);\n"
+     "  LsParaSet(\"LsData2\", \"time\", 100);\n"
+     "  LsMoveL(p3, v100, fine, tool0, wobj0);\n"
+     "  LaserOff();\n",
+     1004112, "1004112.ArgError.UnknowRampType", "time (程序main.mod，第4行)"},
 };
 
 class RefusedProgram : public SimTest, public ::testing::WithParamInterface<RefusedCase> {

@@ -28,10 +28,8 @@ constexpr CommandProcessResultAPI ERROR_RESULT = tarnel_api::tl_cmd::CMD_PROCESS
 constexpr CommandProcessResultAPI FATAL = tarnel_api::tl_cmd::CMD_PROCESS_FATAL;
 constexpr CommandProcessResultAPI WAIT = tarnel_api::tl_cmd::CMD_PROCESS_WAIT;
 
-constexpr int MAX_IN_PLACE_WAIT_MS = 5000;
 constexpr unsigned MAX_WIRE_SPEED = 100;
 constexpr unsigned MAX_WIRE_TIME_MS = 10000;
-constexpr int MAX_RAMP_TIME_MS = 1000;
 
 void report(int id, const std::string& key, const std::string& arg) {
     tarnel_api::user_log::ReportUserLogAPI(id, key, arg);
@@ -117,11 +115,11 @@ CommandProcessResultAPI LaserOn_Action(const LaserOnClosure& c) {
     }
     CMD_LOG(INFO) << " LaserOn dual-param laser_data=" << c.laserDataID
                   << " args_count=" << c.args.size() << " in_place_wait_ms=" << c.inPlaceWaitMs;
-    if (c.inPlaceWaitMs <= MAX_IN_PLACE_WAIT_MS) {
+    if (cmdcheck_isLaserOnWaitValid(c.inPlaceWaitMs)) {
         return chainStarted(
             Iface_laserOn_StartWithInPlaceWait(static_cast<unsigned>(c.inPlaceWaitMs)), "LaserOn");
     }
-    report(1004118, "1004118.ArgError.LaserOnWait", std::to_string(c.inPlaceWaitMs));
+    report(kLaserOnWaitLogId, kLaserOnWaitLogKey, std::to_string(c.inPlaceWaitMs));
     CMD_LOG(WARN) << " LaserOn in_place_wait_ms out of range: " << c.inPlaceWaitMs;
     return FATAL;
 }
@@ -136,35 +134,35 @@ struct LsParaSetClosure {
     std::shared_ptr<TLCallFrameAPI> frame;
 };
 
-CommandProcessResultAPI rampError(const char* key, const char* what) {
-    report(1004112, key, "");
+// The checker refuses the same written ramps with the same entries; a ramp held in a variable
+// reaches this.
+CommandProcessResultAPI refuseRamp(ParaSetRamp ramp, const char* key, const std::string& type) {
+    const bool unknown = ramp == ParaSetRamp::Unknown;
+    report(kParaSetLogId, key, unknown ? type : "");
+    const char* what = " LsParaSet Pos Ramp error:";
+    if (unknown) {
+        what = " LsParaSet unknown ramp type:";
+    } else if (ramp == ParaSetRamp::Time) {
+        what = " LsParaSet Time Ramp error:";
+    }
     LW_LOG(ERROR) << what << key;
     return FATAL;
 }
 
-CommandProcessResultAPI LsParaSet_TimeRamp(const LsParaSetClosure& c) {
-    if (c.rampValue < 0) {
-        return rampError("1004112.ArgError.Time.MissingRequired", " LsParaSet Time Ramp error:");
-    }
-    if (c.rampValue > MAX_RAMP_TIME_MS) {
-        return rampError("1004112.ArgError.Time.OutOfRange", " LsParaSet Time Ramp error:");
-    }
-    Iface_lsPara_SetRampByTime(c.previousID, c.laserDataID, c.rampValue);
-    return DONE;
+CommandProcessResultAPI nextIsNoWeldMove(const char* what) {
+    constexpr char key[] = "1004112.ArgError.Post.NextError";
+    report(kParaSetLogId, key, "");
+    LW_LOG(ERROR) << what << key;
+    return FATAL;
 }
 
 CommandProcessResultAPI LsParaSet_PosRamp(const LsParaSetClosure& c) {
-    if (c.rampValue >= 0) {
-        return rampError("1004112.ArgError.Pos.ExtraArg", " LsParaSet Pos Ramp error:");
-    }
     LASER_CMD_DATA next;
     if (!cmdcheck_getNextCmd(cmd::fileOf(c.frame), cmd::lineOf(c.frame), "LsParaSet", next)) {
-        return rampError("1004112.ArgError.Post.NextError",
-                         " LsParaSet cmdcheck_getNextCmd failed ,report error:");
+        return nextIsNoWeldMove(" LsParaSet cmdcheck_getNextCmd failed ,report error:");
     }
     if (!cmdcheck_isWeldMotionCmd(next.command)) {
-        return rampError("1004112.ArgError.Post.NextError",
-                         " LsParaSet cmdcheck_isWeldMotionCmd failed ,report error:");
+        return nextIsNoWeldMove(" LsParaSet cmdcheck_isWeldMotionCmd failed ,report error:");
     }
     Iface_lsPara_SetRampByPos(c.previousID, c.laserDataID, next);
     return DONE;
@@ -187,19 +185,19 @@ CommandProcessResultAPI LsParaSet_Action(const LsParaSetClosure& c) {
     if (!Iface_IsFuncEnabled()) {
         return refuseDisabled("LsParaSet");
     }
-    if (c.rampType.empty() || c.rampType == LASER_CMD_UNSET_RAMP) {
+    const ParaSetRamp ramp = cmdcheck_paraSetRampOf(c.rampType);
+    if (ramp == ParaSetRamp::Switch) {
         ReSetLaserWeldID(c.previousID, c.laserDataID);
         return DONE;
     }
-    if (c.rampType == "Time") {
-        return LsParaSet_TimeRamp(c);
+    if (const char* key = cmdcheck_paraSetRampRefusal(ramp, c.rampValue)) {
+        return refuseRamp(ramp, key, c.rampType);
     }
-    if (c.rampType == "Pos") {
-        return LsParaSet_PosRamp(c);
+    if (ramp == ParaSetRamp::Time) {
+        Iface_lsPara_SetRampByTime(c.previousID, c.laserDataID, c.rampValue);
+        return DONE;
     }
-    report(1004112, "1004112.ArgError.UnknowRampType", c.rampType);
-    LW_LOG(ERROR) << " LsParaSet unknown ramp type:1004112.ArgError.UnknowRampType";
-    return FATAL;
+    return LsParaSet_PosRamp(c);
 }
 
 // ---- LaserOff ----

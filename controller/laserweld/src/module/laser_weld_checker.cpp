@@ -9,6 +9,7 @@
 #include <locale>
 #include <sstream>
 
+#include "cmd/laser_weld_cmd.h"
 #include "tarnel_api/user_log.h"
 
 std::vector<laserweld::LASER_CMD_DATA> CheckerRecords;
@@ -81,9 +82,56 @@ bool isSpotWeldLaserOn(const LASER_CMD_DATA& record) {
     return record.command == "laseron" && record.args.size() >= 2 && !isPathWeldLaserOn(record);
 }
 
-// A ramp along the next move, as the instruction reads its ramp type: exactly "Pos".
+// The text of a quoted literal; false for a name or an expression, whose value only the run
+// knows.
+bool textWritten(const std::string& argument, std::string& text) {
+    if (!isQuoted(argument)) {
+        return false;
+    }
+    text = argument.substr(1, argument.size() - 2);
+    return true;
+}
+
+// The ramp type an LsParaSet writes out; false when it has none or holds it in a variable.
+bool rampTypeWritten(const LASER_CMD_DATA& record, std::string& type) {
+    return record.command == "lsparaset" && record.args.size() >= 2 &&
+           textWritten(record.args[1], type);
+}
+
+// A ramp along the next move, as the instruction reads its ramp type.
 bool isPosParaSet(const LASER_CMD_DATA& record) {
-    return record.command == "lsparaset" && record.args.size() >= 2 && record.args[1] == "\"Pos\"";
+    std::string type;
+    return rampTypeWritten(record, type) && cmdcheck_paraSetRampOf(type) == ParaSetRamp::Pos;
+}
+
+// The value of a signed integer written out in full, held at a quadrillion beyond that, which
+// no range here comes near; false for a name or an expression.
+bool integerWritten(const std::string& text, long long& value) {
+    if (!isSignedInteger(text)) {
+        return false;
+    }
+    constexpr long long kHeld = 1000000000000000LL;
+    long long magnitude = 0;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+            magnitude = std::min(magnitude * 10 + (c - '0'), kHeld);
+        }
+    }
+    value = text[0] == '-' ? -magnitude : magnitude;
+    return true;
+}
+
+// A written integer as the instruction prints its value: no plus sign, no leading zeros.
+std::string decimalWritten(const std::string& text) {
+    const bool negative = text[0] == '-';
+    const size_t digits = (negative || text[0] == '+') ? 1 : 0;
+    const size_t first = std::min(text.find_first_not_of('0', digits), text.size() - 1);
+    return (negative ? "-" : "") + text.substr(first);
+}
+
+// The argument the instruction would report, then where the checker found the line.
+std::string atLocation(const std::string& argument) {
+    return argument.empty() ? location() : argument + " (" + location() + ")";
 }
 
 // The value of a number written out in full; false for a name or an expression, whose value
@@ -156,6 +204,41 @@ std::string cmdcheck_moveCFAngleRefusal(const LASER_CMD_DATA& at, double angle) 
     return text.str();
 }
 
+// ---- LaserOn wait ----
+
+bool cmdcheck_isLaserOnWaitValid(long long waitMs) {
+    return waitMs <= kMaxInPlaceWaitMs;
+}
+
+// ---- LsParaSet ramp ----
+
+ParaSetRamp cmdcheck_paraSetRampOf(const std::string& rampType) {
+    if (rampType.empty() || rampType == laserweld::LASER_CMD_UNSET_RAMP) {
+        return ParaSetRamp::Switch;
+    }
+    if (rampType == "Time") {
+        return ParaSetRamp::Time;
+    }
+    return rampType == "Pos" ? ParaSetRamp::Pos : ParaSetRamp::Unknown;
+}
+
+const char* cmdcheck_paraSetRampRefusal(ParaSetRamp ramp, long long value) {
+    switch (ramp) {
+        case ParaSetRamp::Switch:
+            return nullptr;
+        case ParaSetRamp::Time:
+            if (value < 0) {
+                return "1004112.ArgError.Time.MissingRequired";
+            }
+            return value > kMaxRampTimeMs ? "1004112.ArgError.Time.OutOfRange" : nullptr;
+        case ParaSetRamp::Pos:
+            return value >= 0 ? "1004112.ArgError.Pos.ExtraArg" : nullptr;
+        case ParaSetRamp::Unknown:
+            break;
+    }
+    return "1004112.ArgError.UnknowRampType";
+}
+
 // ---- rules ----
 
 bool R1_SameFuncOnly() {
@@ -177,6 +260,34 @@ bool R0_LaserOnArgCount() {
         return fail(1004118, "1004118.ArgError.LaserOnArgType", location());
     }
     return true;
+}
+
+bool R14_LaserOnWaitInRange() {
+    const std::vector<std::string>& args = current().args;
+    long long wait = 0;
+    if (currentIs({"laseron"}) && args.size() == 2 && integerWritten(args[1], wait) &&
+        !cmdcheck_isLaserOnWaitValid(wait)) {
+        return fail(kLaserOnWaitLogId, kLaserOnWaitLogKey, atLocation(decimalWritten(args[1])));
+    }
+    return true;
+}
+
+// A ramp type or value held in a variable is judged by the instruction when it runs.
+bool R15_ParaSetRampArgs() {
+    const std::vector<std::string>& args = current().args;
+    std::string type;
+    if (!rampTypeWritten(current(), type)) {
+        return true;
+    }
+    const ParaSetRamp ramp = cmdcheck_paraSetRampOf(type);
+    long long value = -1;
+    const bool valueSeen = args.size() < 3 || integerWritten(args[2], value);
+    const char* key = cmdcheck_paraSetRampRefusal(ramp, value);
+    // An unknown ramp type is refused whatever its value.
+    if (!key || (!valueSeen && ramp != ParaSetRamp::Unknown)) {
+        return true;
+    }
+    return fail(kParaSetLogId, key, atLocation(ramp == ParaSetRamp::Unknown ? type : ""));
 }
 
 bool R7_GlobalClosed() {

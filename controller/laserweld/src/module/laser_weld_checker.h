@@ -36,9 +36,28 @@ std::string cmdcheck_moveCFAngleRefusal(const laserweld::LASER_CMD_DATA& at, dou
 constexpr int kMoveCFAngleLogId = 1004110;
 constexpr char kMoveCFAngleLogKey[] = "1004110.LaserCheck8";
 
+// ---- LaserOn wait, judged alike by the checker and the instruction ----
+// Below 0 a path weld; 0 to 5000 ms, both ends included, a spot weld; longer is refused.
+bool cmdcheck_isLaserOnWaitValid(long long waitMs);
+constexpr int kMaxInPlaceWaitMs = 5000;
+constexpr int kLaserOnWaitLogId = 1004118;
+constexpr char kLaserOnWaitLogKey[] = "1004118.ArgError.LaserOnWait";
+
+// ---- LsParaSet ramp, judged alike by the checker and the instruction ----
+enum class ParaSetRamp { Switch, Time, Pos, Unknown };
+// Empty or unset: switch at once; "Time" and "Pos" exactly, letter case counting.
+ParaSetRamp cmdcheck_paraSetRampOf(const std::string& rampType);
+// The key refusing `ramp` with `value` (below 0: no value given), or null when it may go on.
+// A "Pos" ramp also needs a weld move next, which only the program around it can tell.
+const char* cmdcheck_paraSetRampRefusal(ParaSetRamp ramp, long long value);
+constexpr int kParaSetLogId = 1004112;
+constexpr int kMaxRampTimeMs = 1000;
+
 // ---- rules (true: passed; a failure sets the flag and reports one user-log entry) ----
 bool R1_SameFuncOnly();
 bool R0_LaserOnArgCount();
+bool R14_LaserOnWaitInRange();
+bool R15_ParaSetRampArgs();
 bool R7_GlobalClosed();
 bool R3_NoMoveCmd();
 bool R3_NoAllowedCmd();

@@ -41,6 +41,8 @@ constexpr Rule kEndprocRules[] = {
 constexpr Rule kRules[] = {
     {"R1_SameFuncOnly", R1_SameFuncOnly},
     {"R0_LaserOnArgCount", R0_LaserOnArgCount},
+    {"R14_LaserOnWaitInRange", R14_LaserOnWaitInRange},
+    {"R15_ParaSetRampArgs", R15_ParaSetRampArgs},
     {"UpdateLaserState", UpdateLaserState},
     {"R7_GlobalClosed", R7_GlobalClosed},
     {"R3_NoMoveCmd", R3_NoMoveCmd},

@@ -10,6 +10,7 @@
 #include "cmd/laser_weld_cmd.h"
 #include "fake_facade.h"
 #include "g3log/capture.h"
+#include "module/laser_weld_checker.h"
 #include "program_line.h"
 #include "tarnel_api/tl_task.h"
 #include "tarnel_api/user_log.h"
@@ -571,6 +572,110 @@ TEST_F(LaserCmdTest, AValueWithoutContentIsNoSpotWeldOfZero) {
     laserweld::LaserOn_Executor(frame(), values({text("LsData1"), {}}))();
     EXPECT_TRUE(fake_facade::called("Iface_laserOn_Start"));
     EXPECT_FALSE(fake_facade::called("Iface_laserOn_StartWithInPlaceWait"));
+}
+
+
+// ---- the checker and the instructions judge written arguments alike ----
+
+// The checker's reports on a line of `command` with `args`, alone on line 2 of main.mod inside
+// a path weld.
+std::vector<Report> checkerReports(const std::string& command,
+                                   const std::vector<std::string>& args) {
+    laserweld::LASER_CMD_DATA record;
+    record.args = args;
+    ParseModFileLine("MAIN.MOD_2_" + command, record);
+    CheckerRecords = {record};
+    CheckerOpenWeldCount = 1;
+    g_curFuncErrorFlag = false;
+    tarnel_api::user_log::sim::clear();
+    R14_LaserOnWaitInRange();
+    R15_ParaSetRampArgs();
+    CheckerRecords.clear();
+    CheckerOpenWeldCount = 0;
+    g_curFuncErrorFlag = false;
+    const std::vector<Report> out = reports();
+    tarnel_api::user_log::sim::clear();
+    return out;
+}
+
+// Each line is refused by both or by neither, with the same entry; the checker adds where the
+// line is to the instruction's argument.
+TEST_F(LaserCmdTest, InstructionsRefuseTheArgumentsTheCheckerRefuses) {
+    struct Written {
+        const char* command;
+        std::vector<std::string> args;
+        bool refused;
+    };
+    const Written cases[] = {
+        {"LaserOn", {"\"LsData1\"", "-1"}, false},
+        {"LaserOn", {"\"LsData1\"", "0"}, false},
+        {"LaserOn", {"\"LsData1\"", "5000"}, false},
+        {"LaserOn", {"\"LsData1\"", "5001"}, true},
+        {"LaserOn", {"\"LsData1\"", "2147483647"}, true},
+        {"LsParaSet", {"\"LsData2\""}, false},
+        {"LsParaSet", {"\"LsData2\"", "\"\"", "7"}, false},
+        {"LsParaSet", {"\"LsData2\"", "\"Time\""}, true},
+        {"LsParaSet", {"\"LsData2\"", "\"Time\"", "-1"}, true},
+        {"LsParaSet", {"\"LsData2\"", "\"Time\"", "0"}, false},
+        {"LsParaSet", {"\"LsData2\"", "\"Time\"", "1000"}, false},
+        {"LsParaSet", {"\"LsData2\"", "\"Time\"", "1001"}, true},
+        {"LsParaSet", {"\"LsData2\"", "\"Pos\""}, false},
+        {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "-1"}, false},
+        {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "0"}, true},
+        {"LsParaSet", {"\"LsData2\"", "\"time\"", "10"}, true},
+        {"LsParaSet", {"\"LsData2\"", "\"POS\""}, true},
+    };
+    for (const Written& c : cases) {
+        std::string source = std::string(c.command) + "(";
+        for (size_t i = 0; i < c.args.size(); ++i) {
+            source += (i ? ", " : "") + c.args[i];
+        }
+        source += ");";
+        SCOPED_TRACE(source);
+        const std::vector<Report> byChecker = checkerReports(c.command, c.args);
+
+        fake_facade::reset();
+        fake_facade::script().laserDataID = "LsData1";
+        fake_facade::script().nextCmd = nextCommand("LsMoveL");
+        const int result = program_line::run(source);
+        const std::vector<Report> byInstruction = reports();
+        tarnel_api::user_log::sim::clear();
+
+        EXPECT_EQ(result == tarnel_api::tl_cmd::CMD_PROCESS_FATAL, c.refused);
+        ASSERT_EQ(byChecker.size(), c.refused ? 1u : 0u);
+        ASSERT_EQ(byInstruction.size(), byChecker.size());
+        if (c.refused) {
+            EXPECT_EQ(byInstruction[0].id, byChecker[0].id);
+            EXPECT_EQ(byInstruction[0].key, byChecker[0].key);
+            EXPECT_EQ(byChecker[0].arg.rfind(byInstruction[0].arg, 0), 0u) << byChecker[0].arg;
+        }
+    }
+}
+
+
+TEST_F(LaserCmdTest, RampRefusalsAreLoggedAsErrors) {
+    struct Logged {
+        const char* source;
+        const char* line;
+    };
+    const Logged cases[] = {
+        {"LsParaSet(\"LsData2\", \"Time\");",
+         " LsParaSet Time Ramp error:1004112.ArgError.Time.MissingRequired"},
+        {"LsParaSet(\"LsData2\", \"Time\", 1001);",
+         " LsParaSet Time Ramp error:1004112.ArgError.Time.OutOfRange"},
+        {"LsParaSet(\"LsData2\", \"Pos\", 0);",
+         " LsParaSet Pos Ramp error:1004112.ArgError.Pos.ExtraArg"},
+        {"LsParaSet(\"LsData2\", \"Pos\");",
+         " LsParaSet cmdcheck_getNextCmd failed ,report error:1004112.ArgError.Post.NextError"},
+        {"LsParaSet(\"LsData2\", \"time\", 10);",
+         " LsParaSet unknown ramp type:1004112.ArgError.UnknowRampType"},
+    };
+    for (const Logged& c : cases) {
+        g3::CapturedLog log;
+        fake_facade::reset();
+        EXPECT_EQ(program_line::run(c.source), tarnel_api::tl_cmd::CMD_PROCESS_FATAL) << c.source;
+        EXPECT_TRUE(log.contains(c.line, g3::ERROR.value)) << c.source;
+    }
 }
 
 }  // namespace

@@ -300,12 +300,107 @@ const std::vector<ProgramCase>& programCases() {
          1004112,
          "1004112.ArgError.Post.NextError",
          at(4)},
-        {"switch along the next move followed by a duration",
+        {"switch along the next move with a duration",
          {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "100"}}, kMatch},
-         5,
+         4,
          1004112,
-         "1004112.ArgError.Post.NextError",
+         "1004112.ArgError.Pos.ExtraArg",
          at(4)},
+        {"switch along the next move with a duration of 0 before a weld move",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "0"}}, kWeldL},
+         4,
+         1004112,
+         "1004112.ArgError.Pos.ExtraArg",
+         at(4)},
+        {"ramp values the instruction takes",
+         {kProc,
+          kOn,
+          kWeldL,
+          {"LsParaSet", {"\"LsData2\"", "\"Time\"", "0"}},
+          {"LsParaSet", {"\"LsData2\"", "\"Time\"", "1000"}},
+          {"LsParaSet", {"\"LsData2\"", "\"Time\"", "+01000"}},
+          // Below 0 is "no value" to the instruction.
+          {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "-1"}},
+          kWeldL,
+          {"LsParaSet", {"\"LsData2\"", "\"\"", "5000"}},
+          {"LsParaSet", {"\"LsData2\"", "\"__LW_RAMP_UNSET__\"", "5000"}},
+          kWeldL,
+          kOff,
+          kEndproc},
+         0,
+         0,
+         "",
+         ""},
+        {"ramp values held in variables are left to the run",
+         {kProc,
+          kOn,
+          kWeldL,
+          {"LsParaSet", {"\"LsData2\"", "\"Time\"", "rampTime"}},
+          {"LsParaSet", {"\"LsData2\"", "\"Time\"", "2 * rampTime"}},
+          {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "rampTime"}},
+          kWeldL,
+          {"LsParaSet", {"\"LsData2\"", "rampType", "5000"}},
+          kWeldL,
+          kOff,
+          kEndproc},
+         0,
+         0,
+         "",
+         ""},
+        {"time ramp without a duration",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Time\""}}, kWeldL},
+         4,
+         1004112,
+         "1004112.ArgError.Time.MissingRequired",
+         at(4)},
+        {"time ramp with a negative duration",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Time\"", "-1"}}, kWeldL},
+         4,
+         1004112,
+         "1004112.ArgError.Time.MissingRequired",
+         at(4)},
+        {"time ramp of 1001 ms",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Time\"", "1001"}}, kWeldL},
+         4,
+         1004112,
+         "1004112.ArgError.Time.OutOfRange",
+         at(4)},
+        {"time ramp longer than any integer",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Time\"", "99999999999999999999"}}},
+         4,
+         1004112,
+         "1004112.ArgError.Time.OutOfRange",
+         at(4)},
+        {"ramp type in lower case",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"time\"", "10"}}, kWeldL},
+         4,
+         1004112,
+         "1004112.ArgError.UnknowRampType",
+         "time (" + at(4) + ")"},
+        {"unknown ramp type before a weld move",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Position\""}}, kWeldL},
+         4,
+         1004112,
+         "1004112.ArgError.UnknowRampType",
+         "Position (" + at(4) + ")"},
+        {"unknown ramp type whatever its value",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\" Pos\"", "rampTime"}}},
+         4,
+         1004112,
+         "1004112.ArgError.UnknowRampType",
+         " Pos (" + at(4) + ")"},
+        {"spot weld wait of 5001 ms",
+         {kProc, kMoveL, {"LaserOn", {"\"LsData1\"", "5001"}}, kMoveL, kEndproc},
+         3,
+         1004118,
+         "1004118.ArgError.LaserOnWait",
+         "5001 (" + at(3) + ")"},
+        {"spot weld wait too long inside a path weld",
+         {kProc, kOn, kWeldL, {"LaserOn", {"\"LsData1\"", "+006000"}}},
+         4,
+         1004118,
+         "1004118.ArgError.LaserOnWait",
+         "6000 (" + at(4) + ")"},
         {"switch along the next move followed by MoveL",
          {kProc, kOn, kWeldL, kPosSet, kMoveL},
          5,
@@ -549,7 +644,7 @@ TEST_F(MotionModuleTest, LaserOnWaitDecidesBetweenPathAndSpotWeld) {
     const Case cases[] = {
         {"-1", true},           {"-5000", true}, {"-00001", true}, {"-2147483648", true},
         {"-99999999999", true}, {"0", false},    {"-0", false},    {"-000", false},
-        {"+0", false},          {"5000", false}, {"+20", false},   {"99999999999", false},
+        {"+0", false},          {"5000", false}, {"+20", false},
     };
     for (const Case& c : cases) {
         const Cmd on{"LaserOn", {"\"LsData1\"", c.wait}};
@@ -563,6 +658,40 @@ TEST_F(MotionModuleTest, LaserOnWaitDecidesBetweenPathAndSpotWeld) {
         EXPECT_EQ(checker_test::checkProgram("main", {kProc, on, kMoveL, kEndproc}),
                   c.pathWeld ? 3 : 0)
             << c.wait;
+    }
+}
+
+// A written wait above 5000 ms is refused before anything moves, as the instruction would
+// refuse it when it runs; the report shows the wait as the instruction prints it.
+TEST_F(MotionModuleTest, SpotWeldWaitMustNotExceed5000) {
+    struct Case {
+        const char* wait;
+        const char* shown;  // null: accepted
+    };
+    const Case cases[] = {
+        {"5000", nullptr},        {"+5000", nullptr},
+        {"005000", nullptr},      {"0", nullptr},
+        {"5001", "5001"},         {"+5001", "5001"},
+        {"0005001", "5001"},      {"2147483647", "2147483647"},
+        {"99999999999", "99999999999"},
+    };
+    for (const Case& c : cases) {
+        ClearCommandCheckCache_Entry();
+        tarnel_api::user_log::sim::clear();
+        const Cmd on{"LaserOn", {"\"LsData1\"", c.wait}};
+        const int refused = checker_test::checkProgram("main", {kProc, kMoveL, on, kMoveL, kEndproc});
+        const auto logged = reports();
+        if (!c.shown) {
+            EXPECT_EQ(refused, 0) << c.wait;
+            EXPECT_TRUE(logged.empty()) << c.wait;
+            continue;
+        }
+        EXPECT_EQ(refused, 3) << c.wait;
+        ASSERT_EQ(logged.size(), 1u) << c.wait;
+        EXPECT_EQ(logged[0].id, 1004118);
+        EXPECT_EQ(logged[0].key, "1004118.ArgError.LaserOnWait");
+        EXPECT_EQ(logged[0].arg, std::string(c.shown) + " (" + at(3) + ")");
+        EXPECT_TRUE(log.contains("rule check failed: R14_LaserOnWaitInRange", g3::WARN.value));
     }
 }
 
