@@ -75,14 +75,14 @@ QStringList pullArguments(const QString& remoteModule, const QString& localDir) 
             asOperand(localDir)};
 }
 
+// The folder as passed: rsync puts it inside the module, so --delete only reaches files within
+// that folder on the controller, never the rest of the module.
 QStringList pushArguments(const QString& localDir, const QString& remoteModule) {
     return {QStringLiteral("-rtvz"),
             QStringLiteral("--timeout=10"),
             QStringLiteral("--contimeout=10"),
             QStringLiteral("--delete"),
             QStringLiteral("--progress"),
-            // The folder as passed: rsync puts it inside the module, so --delete only reaches
-            // files within that folder on the controller, never the rest of the module.
             asOperand(localDir),
             QStringLiteral("tarnel@%1::%2/").arg(controllerAddress(), remoteModule)};
 }
