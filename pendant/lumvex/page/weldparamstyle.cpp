@@ -111,7 +111,7 @@ QString weldTableStyleSheet() {
     return QStringLiteral(
                "QPushButton { background-color: #224d75; color: #ffffff; border: none; "
                "border-radius: 6px; padding: 6px 12px; font-size: 16px; }"
-               "QPushButton:hover { background-color: #8AB6F0; }"
+               "QPushButton:hover { background-color: #2d6396; }"
                "QPushButton:pressed { background-color: #C9DDF7; }"
                "QPushButton:disabled { background-color: #C9DDF7; color: #ffffff; }"
                "QHeaderView::section { background-color: #224d75; color: #ffffff; border: none; "
