@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFont>
 #include <QLibrary>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
 
+#include "fonts.h"
 #include "log_file.h"
 #include "odrel/modulehost.h"
 #include "odrel/shell.h"
@@ -31,19 +31,6 @@ const char* const kPluginName = "Lumvara";
 int fail(const QString& text) {
     std::fprintf(stderr, "lumvara-pendant: %s\n", qPrintable(text));
     return 2;
-}
-
-// The pages name fonts of another desktop; these are the Debian fonts that stand in for them,
-// so that text is measured as it will be shown.
-void mapFonts() {
-    const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")};
-    const QStringList latin = {QStringLiteral("DejaVu Sans"),
-                               QStringLiteral("WenQuanYi Micro Hei")};
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei UI"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("Segoe UI"), latin);
-    QFont::insertSubstitutions(QStringLiteral("Arial"), latin);
-    QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 10));
 }
 
 // Paths given on the command line are meant from where the tool was started.

@@ -10,13 +10,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QThread>
 #include <QTranslator>
 
+#include "fonts.h"
 #include "odrel/centerwidget.h"
 #include "odrel/shell.h"
 #include "pendant_test_app.h"
@@ -200,6 +204,32 @@ TEST(PendantToolProcess, LogsToItsFileAndWhenKilledTakesItsControllerAlong) {
     EXPECT_TRUE(QFileInfo::exists(folder));
     EXPECT_EQ(removeStaleFolders(tmp.path()), 1);
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// The faces the pages' fonts are drawn with: a sans face for Latin text (the I/O types "DI",
+// "AI" drew with serifs), the CJK font for Chinese.
+TEST(PendantFonts, PageFontsDrawLatinSansAndChineseFromTheCjkFont) {
+    pendant_test::application();
+    const QFont before = QApplication::font();
+    mapFonts();
+    for (const char* family : {"Microsoft YaHei UI", "Microsoft YaHei", "Segoe UI"}) {
+        const QFont font(QString::fromLatin1(family), 9);
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans")) << family;
+        QTextLayout layout(QStringLiteral("DI 焊接"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            faces.append(run.rawFont().familyName().toLower());  // as the font file names it
+        }
+        faces.sort();
+        EXPECT_EQ(faces, QStringList({"dejavu sans", "wenquanyi micro hei"})) << family;
+    }
+    QApplication::setFont(before);
+    for (const char* family : {"Microsoft YaHei", "Microsoft YaHei UI", "Segoe UI", "Arial"}) {
+        QFont::removeSubstitutions(QString::fromLatin1(family));
+    }
 }
 
 class PendantWindowTexts : public ::testing::Test {
