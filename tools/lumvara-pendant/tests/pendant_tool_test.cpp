@@ -197,8 +197,15 @@ TEST(PendantToolProcess, LogsToItsFileAndWhenKilledTakesItsControllerAlong) {
     if (running(sim)) {
         ::kill(static_cast<pid_t>(sim), SIGKILL);  // not left to run on after a failure
     }
-    EXPECT_EQ(QString::fromUtf8(pendant.readAllStandardError()),
-              QStringLiteral("lumvara-pendant: log lines go to %1\n").arg(logFile));
+    // Its first line says where the log lines go, and none of them reach the terminal (a
+    // sanitizer build may add its own reports).
+    const QString terminal = QString::fromUtf8(pendant.readAllStandardError());
+    EXPECT_TRUE(
+        terminal.startsWith(QStringLiteral("lumvara-pendant: log lines go to %1\n").arg(logFile)))
+        << terminal.left(500).toStdString();
+    for (const char* line : {"]Lumvara::init()", "LASERWELD::", "embed pending", "[I|", "[E|"}) {
+        EXPECT_FALSE(terminal.contains(QLatin1String(line))) << line;
+    }
     EXPECT_FALSE(fileBytes(logFile).contains("\033[")) << "colours are for terminals";
 
     EXPECT_TRUE(QFileInfo::exists(folder));
