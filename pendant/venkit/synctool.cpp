@@ -75,19 +75,15 @@ QStringList pullArguments(const QString& remoteModule, const QString& localDir) 
             asOperand(localDir)};
 }
 
-// The folder's content, as a pull fills it: without the trailing slash rsync would put the
-// folder itself inside the module, and --delete would mirror nothing.
-QString contentOf(const QString& localDir) {
-    return localDir.endsWith(QLatin1Char('/')) ? localDir : localDir + QLatin1Char('/');
-}
-
+// The folder as passed: rsync puts it inside the module, so --delete only reaches files within
+// that folder on the controller, never the rest of the module.
 QStringList pushArguments(const QString& localDir, const QString& remoteModule) {
     return {QStringLiteral("-rtvz"),
             QStringLiteral("--timeout=10"),
             QStringLiteral("--contimeout=10"),
             QStringLiteral("--delete"),
             QStringLiteral("--progress"),
-            asOperand(contentOf(localDir)),
+            asOperand(localDir),
             QStringLiteral("tarnel@%1::%2/").arg(controllerAddress(), remoteModule)};
 }
 
@@ -163,7 +159,7 @@ bool SyncTool::pushFile(const QString& localDir, const QString& remoteModule, bo
     }
     success = false;
     if (!hasContent(localDir)) {
-        // Mirroring a missing or empty folder with --delete would wipe the controller's module.
+        // A missing or empty folder would, with --delete, wipe its copy on the controller.
         hostlog::e() << QStringLiteral("push: no files to push in ") + localDir;
         return finish(reportError);
     }

@@ -23,6 +23,9 @@ class SyncToolTestAccess;
 //                                of owner.
 // Every local path must lie in a plugin's data folder (venkits/client/<plugin>/, relative to the
 // working directory); anything else is refused before a process runs.
+//
+// pushFile hands rsync the folder as given: "dir" lands as <module>/dir and --delete removes
+// only files within it; "dir/" (the caller's choice) mirrors the folder's content onto the module.
 class SyncTool : public QObject {
     Q_OBJECT
   public:

@@ -71,7 +71,7 @@ QComboBox:disabled { color: #A3A4A4; background-color: #ffffff; border: 1px soli
 QPushButton { background-color: #224d75; color: #ffffff; border: none; border-radius: 6px;
   padding: 6px 12px; font-size: 16px; }
 QPushButton:disabled { background-color: #C9DDF7; color: #ffffff; }
-QPushButton:hover { background-color: #8AB6F0; }
+QPushButton:hover { background-color: #2d6396; }
 QPushButton:pressed { background-color: #C9DDF7; }
 QHeaderView::section { background-color: #224d75; color: #ffffff; border: none; padding: 4px 8px;
   font-weight: 400; font-size: 10pt; font-family: "Segoe UI"; }

@@ -31,13 +31,15 @@ QString scrollBarRules() {
         "0px; height: 0px; }\n");
 }
 
+// Hover stays dark: a touch leaves the pointer on the button it pressed, which must not look
+// disabled then.
 QString buttonRules() {
     return QStringLiteral(
         "QPushButton { background: #224d75; color: #ffffff; min-width: 72px; min-height: 36px; "
         "border: none; border-radius: 6px; padding: 0px 6px; font-size: 16px; icon-size: 16px; "
         "outline: none; }\n"
         "QPushButton:focus { outline: none; }\n"
-        "QPushButton:hover { background: #8AB6F0; }\n"
+        "QPushButton:hover { background: #2d6396; }\n"
         "QPushButton:pressed { background: #D9E6F2; }\n"
         "QPushButton:disabled { background: #cccccc; color: #A3A4A4; }\n");
 }

@@ -111,7 +111,7 @@ QString weldTableStyleSheet() {
     return QStringLiteral(
                "QPushButton { background-color: #224d75; color: #ffffff; border: none; "
                "border-radius: 6px; padding: 6px 12px; font-size: 16px; }"
-               "QPushButton:hover { background-color: #8AB6F0; }"
+               "QPushButton:hover { background-color: #2d6396; }"
                "QPushButton:pressed { background-color: #C9DDF7; }"
                "QPushButton:disabled { background-color: #C9DDF7; color: #ffffff; }"
                "QHeaderView::section { background-color: #224d75; color: #ffffff; border: none; "
@@ -140,7 +140,6 @@ QString weldTableStyleSheet() {
 QString detailHeaderStyleSheet(const QWidget* reference) {
     const int s1 = UiScale::adjustedPointSize(11, reference);
     const int s2 = UiScale::adjustedPointSize(13, reference);
-    const int v = UiScale::pxLayout(6, reference);
     const int hh = UiScale::pxLayout(10, reference);
     const int w = UiScale::pxLayout(180, reference);
     return QStringLiteral(
@@ -153,13 +152,14 @@ QString detailHeaderStyleSheet(const QWidget* reference) {
                "QLabel { border: none; font: 400 %1pt \"Microsoft YaHei UI\"; color: #444444; "
                "padding: 0px 2px; }"
                "QLineEdit { background-color: #ffffff; border: 1px solid #c8c8c8; "
-               "border-radius: 6px; padding: %3px %4px; color: #202020; min-width: %5px; "
+               // No vertical padding: the fixed row height leaves no room for it under the
+               // text's descenders.
+               "border-radius: 6px; padding: 0px %3px; color: #202020; min-width: %4px; "
                "font: 400 %1pt \"Microsoft YaHei UI\"; }"
                "QLineEdit:hover, QLineEdit:focus { border: 1px solid #0078d4; "
                "background-color: #ffffff; }")
         .arg(s1)
         .arg(s2)
-        .arg(v)
         .arg(hh)
         .arg(w);
 }

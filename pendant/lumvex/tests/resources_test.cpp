@@ -160,7 +160,7 @@ TranslationSource readTranslationSource() {
 TEST(TranslationSourceTest, MessagesPerContext) {
     const TranslationSource ts = readTranslationSource();
     EXPECT_EQ(ts.language, QLatin1String("zh_CN"));
-    EXPECT_EQ(ts.messages, 305);
+    EXPECT_EQ(ts.messages, 307);
     // No message is listed twice in its context.
     EXPECT_EQ(ts.translations.size(), ts.messages);
     EXPECT_EQ(ts.unfinished, 33);
@@ -172,8 +172,8 @@ TEST(TranslationSourceTest, MessagesPerContext) {
         {"TlLaserWeldDefine", 16},    {"WMoveCFInsertWidget", 8},
         {"WMoveCFPropertyWidget", 8}, {"WMoveCInsertWidget", 6},
         {"WMoveCPropertyWidget", 6},  {"WMoveLInsertWidget", 5},
-        {"WMoveLPropertyWidget", 5},  {"WeldParameterPage", 72},
-        {"WeldSettingPage", 44},      {"WeldioPage", 44},
+        {"WMoveLPropertyWidget", 5},  {"WeldParameterPage", 73},
+        {"WeldSettingPage", 45},      {"WeldioPage", 44},
         {"venkit::Lumvara", 16},      {"venkit::TLLaserOnInsertWidget", 2},
     };
     EXPECT_EQ(ts.perContext, expected);
@@ -282,4 +282,26 @@ TEST(TranslationTest, CompiledTranslationIsAResourceAndTranslates) {
     // Messages without a translation show their source text.
     EXPECT_TRUE(translator.translate("CustomChart", "Form").isEmpty());
     EXPECT_TRUE(translator.translate("WeldParameterPage", "ProcessData1").isEmpty());
+}
+
+// Every page that saves to the controller tells the outcome in its own context; a message that
+// lacks a translation there shows in English among Chinese texts.
+TEST(TranslationTest, EverySavingPageTellsTheOutcomeInChinese) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm")));
+    const struct {
+        const char* source;
+        const char* chinese;
+    } messages[] = {
+        {"Saved successfully", "保存成功"},
+        {"Save failed. Please check the parameter configuration.", "保存失败，请检查参数配置。"},
+        {"Save failed. No response from controller.", "保存失败。控制器无响应。"},
+    };
+    for (const char* page :
+         {"WeldSettingPage", "WeldioPage", "CharacteristicsCurvePage", "WeldParameterPage"}) {
+        for (const auto& m : messages) {
+            EXPECT_EQ(translator.translate(page, m.source).toStdString(), m.chinese)
+                << page << "|" << m.source;
+        }
+    }
 }

@@ -176,6 +176,16 @@ class SyncWithRsyncDaemon : public ::testing::Test {
     }
 };
 
+// The files of folder `dir` as they lie once the folder itself is inside another one.
+Tree nestedTree(const QString& dir) {
+    Tree tree;
+    const Tree inner = treeOf(dir);
+    for (auto it = inner.begin(); it != inner.end(); ++it) {
+        tree.insert(QFileInfo(dir).fileName() + QLatin1Char('/') + it.key(), it.value());
+    }
+    return tree;
+}
+
 TEST_F(SyncWithRsyncDaemon, PullPushAndPushOneRoundTripRealFiles) {
     writeFile(moduleDir() + "/weld_setting_config.json", "{\"laser_power\": 3000}\n");
     writeFile(moduleDir() + "/curves/power.json", QByteArray(5000, 'p'));
@@ -183,24 +193,51 @@ TEST_F(SyncWithRsyncDaemon, PullPushAndPushOneRoundTripRealFiles) {
         << daemonLog().toStdString();
     EXPECT_EQ(treeOf(local("config")), treeOf(moduleDir()));
     EXPECT_EQ(treeOf(local("config")).size(), 2);
+    const Tree pulled = treeOf(moduleDir());
 
-    // A changed, a new and a removed file: the push mirrors the folder.
-    // A different size: rsync's quick check would pass over a same-size file written within the
-    // second of the pull.
+    // A changed, a new and a removed file: the push puts the folder into the module.
     writeFile(local("config/weld_setting_config.json"), "{\"laser_power\": 950}\n");
     writeFile(local("config/recipes/LsData1.json"), "{\"welding_speed\": 35}\n");
     ASSERT_TRUE(QFile::remove(local("config/curves/power.json")));
     ASSERT_TRUE(SyncTool::instance()->pushFile(local("config"), kModule, true))
         << daemonLog().toStdString();
-    EXPECT_EQ(treeOf(moduleDir()), treeOf(local("config")));
-    EXPECT_FALSE(QFileInfo::exists(moduleDir() + "/curves/power.json"));
+    Tree expected = pulled;
+    const Tree pushed = nestedTree(local("config"));
+    for (auto it = pushed.begin(); it != pushed.end(); ++it) {
+        expected.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(treeOf(moduleDir()), expected);
 
     writeFile(local("one.json"), "{\"one\": 1}\n");
     ASSERT_TRUE(SyncTool::instance()->pushOneFile(local("one.json"), kModule + "/one.json", true))
         << daemonLog().toStdString();
-    Tree expected = treeOf(local("config"));
     expected.insert(QStringLiteral("one.json"), "{\"one\": 1}\n");
     EXPECT_EQ(treeOf(moduleDir()), expected);
+    EXPECT_TRUE(tarnel::ManagerHelper::instance()->thrownLogs().isEmpty());
+}
+
+// What the module holds beside the pushed folder is the controller's; --delete reaches only
+// files inside the folder that the pendant no longer has.
+TEST_F(SyncWithRsyncDaemon, PushDeletesOnlyWithinThePushedFolder) {
+    writeFile(moduleDir() + "/weld_io_config.json", "{\"red_light_port\": \"DO_3\"}\n");
+    writeFile(moduleDir() + "/program/seam.mod", "MODULE seam\n");
+    writeFile(moduleDir() + "/recipes/old.json", "{\"old\": true}\n");
+    writeFile(moduleDir() + "/recipes/sub/stale.json", "{}\n");
+    writeFile(local("recipes/LsData1.json"), "{\"welding_speed\": 35}\n");
+    writeFile(local("recipes/sub/kept.json"), "{\"kept\": 1}\n");
+    const Tree outside = treeOf(moduleDir());
+
+    ASSERT_TRUE(SyncTool::instance()->pushFile(local("recipes"), kModule, true))
+        << daemonLog().toStdString();
+
+    Tree expected = nestedTree(local("recipes"));
+    expected.insert(QStringLiteral("weld_io_config.json"),
+                    outside.value(QStringLiteral("weld_io_config.json")));
+    expected.insert(QStringLiteral("program/seam.mod"),
+                    outside.value(QStringLiteral("program/seam.mod")));
+    EXPECT_EQ(treeOf(moduleDir()), expected);
+    EXPECT_FALSE(QFileInfo::exists(moduleDir() + "/recipes/old.json"));
+    EXPECT_FALSE(QFileInfo::exists(moduleDir() + "/recipes/sub/stale.json"));
     EXPECT_TRUE(tarnel::ManagerHelper::instance()->thrownLogs().isEmpty());
 }
 

@@ -285,7 +285,7 @@ TEST_F(SyncToolTest, EachOperationPassesItsArgumentsAndLogsThem) {
         {Op::Pull, pull, true, "pull: rsync"},
         {Op::PullNoDialog, pull, true, "pull: rsync"},
         {Op::Push,
-         {"-rtvz", "--timeout=10", "--contimeout=10", "--delete", "--progress", "<local>/",
+         {"-rtvz", "--timeout=10", "--contimeout=10", "--delete", "--progress", "<local>",
           "tarnel@10.1.2.3::weld/config/"},
          false,
          "push: rsync"},

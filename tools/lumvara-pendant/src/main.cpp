@@ -5,18 +5,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QFont>
 #include <QLibrary>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
 
+#include "fonts.h"
+#include "log_file.h"
 #include "odrel/modulehost.h"
 #include "odrel/shell.h"
 #include "pendant_options.h"
 #include "pendant_window.h"
 #include "screenshots.h"
 #include "sim_controller.h"
+#include "stale_folders.h"
 #include "tarnel/controllerlink.h"
 
 namespace {
@@ -30,19 +33,6 @@ int fail(const QString& text) {
     return 2;
 }
 
-// The pages name fonts of another desktop; these are the Debian fonts that stand in for them,
-// so that text is measured as it will be shown.
-void mapFonts() {
-    const QStringList cjk = {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")};
-    const QStringList latin = {QStringLiteral("DejaVu Sans"),
-                               QStringLiteral("WenQuanYi Micro Hei")};
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei UI"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("Segoe UI"), latin);
-    QFont::insertSubstitutions(QStringLiteral("Arial"), latin);
-    QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei"), 10));
-}
-
 // Paths given on the command line are meant from where the tool was started.
 void makePathsAbsolute(PendantOptions& options) {
     if (!options.screenshotDir.isEmpty()) {
@@ -53,18 +43,63 @@ void makePathsAbsolute(PendantOptions& options) {
     }
 }
 
-bool waitForLink(const tarnel::ControllerLink& link) {
+bool waitForLink(const tarnel::ControllerLink& link, int limitMs) {
     QElapsedTimer clock;
     clock.start();
-    while (!link.isUp() && clock.elapsed() < kLinkLimitMs) {
+    while (!link.isUp() && clock.elapsed() < limitMs) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     return link.isUp();
 }
 
+// The stand-in's own texts, and the plugin's as the pendant application loads them.
+bool installTranslations(const QString& language, QTranslator& plugin, QTranslator& tool) {
+    if (language != QLatin1String("zh_CN")) {
+        return true;
+    }
+    if (!plugin.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm")) ||
+        !tool.load(QStringLiteral(":/lumvara-pendant/lumvara-pendant_zh_CN.qm"))) {
+        return false;
+    }
+    QApplication::installTranslator(&plugin);
+    QApplication::installTranslator(&tool);
+    return true;
+}
+
+// The window comes up at once; the simulated controller finishes its set-up behind it and the
+// link follows as soon as it serves. Ending before that, or taking too long, ends the tool.
+std::unique_ptr<SimController> startSimController(const QString& logFile, QString& error) {
+    removeStaleFolders(QDir::tempPath());
+    auto sim = std::make_unique<SimController>();
+    sim->setLogFile(logFile);
+    if (!sim->launch(error)) {
+        return nullptr;
+    }
+    QObject::connect(sim.get(), &SimController::ended, qApp, [](const QString& reason) {
+        fail(reason);
+        QApplication::exit(2);
+    });
+    QTimer::singleShot(kStartLimitMs, sim.get(), [sim = sim.get()] {
+        if (!sim->isServing()) {
+            fail(QStringLiteral("the simulated controller did not start serving"));
+            QApplication::exit(2);
+        }
+    });
+    return sim;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The plugins keep their logs and data below the working directory, as on the pendant, and
+    // the log cleanup counts them there: run in a folder of the tool's own.
+    const QString workDir = QDir::tempPath() + QStringLiteral("/lumvara-pendant");
+    if (!QDir().mkpath(workDir)) {
+        return fail(QStringLiteral("cannot make the working folder ") + workDir);
+    }
+    // Before the application, whose own start-up may already have something to say.
+    const QString logFile = logFilePath(workDir);
+    const bool logged = sendLogLinesTo(logFile);
     QApplication app(argc, argv);
     PendantOptions options;
     QString error;
@@ -76,45 +111,42 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(pendantUsage()), stdout);
         return 0;
     }
+    if (logged) {
+        std::fprintf(stderr, "lumvara-pendant: log lines go to %s\n", qPrintable(logFile));
+    }
     mapFonts();
-    // The plugins keep their logs and data below the working directory, as on the pendant, and
-    // the log cleanup counts them there: run in a folder of the tool's own.
     makePathsAbsolute(options);
-    const QString workDir = QDir::tempPath() + QStringLiteral("/lumvara-pendant");
-    if (!QDir().mkpath(workDir) || !QDir::setCurrent(workDir)) {
+    if (!QDir::setCurrent(workDir)) {
         return fail(QStringLiteral("cannot use the working folder ") + workDir);
-    }
-
-    std::unique_ptr<SimController> sim;
-    QString endpoint = options.controller;
-    if (endpoint.isEmpty()) {
-        sim = std::make_unique<SimController>();
-        if (!sim->start(kStartLimitMs, error)) {
-            return fail(error);
-        }
-        endpoint = sim->endpoint();
-    }
-    tarnel::ControllerLink link;
-    link.open(endpoint);
-    if (!waitForLink(link)) {
-        std::fprintf(stderr, "lumvara-pendant: no controller on %s yet; trying on\n",
-                     qPrintable(endpoint));
     }
 
     QLibrary plugin(QStringLiteral(LUMVARA_PENDANT_PLUGIN));
     if (!plugin.load()) {
         return fail(plugin.errorString());
     }
-    QTranslator translator;
-    if (options.language == QLatin1String("zh_CN")) {
-        if (!translator.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm"))) {
-            return fail(QStringLiteral("the Chinese translation is missing"));
-        }
-        QApplication::installTranslator(&translator);
+    QTranslator pluginTexts;
+    QTranslator toolTexts;
+    if (!installTranslations(options.language, pluginTexts, toolTexts)) {
+        return fail(QStringLiteral("the Chinese translation is missing"));
     }
+
+    std::unique_ptr<SimController> sim;
+    QString endpoint = options.controller;
+    if (endpoint.isEmpty()) {
+        sim = startSimController(logFile, error);
+        if (!sim) {
+            return fail(error);
+        }
+        endpoint = sim->endpoint();
+    }
+    // Opened before the plugin loads, so that the plugin talks to the controller (or to nobody
+    // while it starts) and never to the scripted answers of the stand-in's service object.
+    tarnel::ControllerLink link;
+    link.open(endpoint);
     int status = 0;
     {
         PendantWindow window;
+        window.setControllerStarting(sim != nullptr);
         window.resize(options.size);
         odrel::ModuleHost host;
         if (!host.load(QString::fromLatin1(kPluginName))) {
@@ -124,6 +156,8 @@ int main(int argc, char** argv) {
         window.show();
         if (options.screenshotDir.isEmpty()) {
             status = app.exec();
+        } else if (!waitForLink(link, kStartLimitMs + kLinkLimitMs)) {
+            status = fail(QStringLiteral("no controller on %1").arg(endpoint));
         } else {
             QStringList written;
             const QString language =

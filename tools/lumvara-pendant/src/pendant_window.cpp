@@ -51,10 +51,14 @@ PendantWindow::PendantWindow(QWidget* parent)
 
     connect(tarnel::ManagerHelper::instance(), &tarnel::ManagerHelper::logThrown, this,
             &PendantWindow::addMessage);
-    if (tarnel::ControllerLink* link = tarnel::ControllerLink::active()) {
+    m_link->setObjectName(QStringLiteral("linkState"));
+    tarnel::ControllerLink* link = tarnel::ControllerLink::active();
+    if (link) {
         connect(link, &tarnel::ControllerLink::upChanged, this, &PendantWindow::showLink);
-        showLink(link->isUp());
     }
+    m_linkedOnce = link && link->isUp();
+    instantiatedCenterWidget()->setEnabled(m_linkedOnce);
+    showLink(m_linkedOnce);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &PendantWindow::refreshButtons);
     refresh->start(kButtonRefreshMs);
@@ -94,13 +98,49 @@ void PendantWindow::press(int index, bool pressed) {
 }
 
 void PendantWindow::addMessage(const QString& level, const QString& text) {
-    m_messages->addItem(QStringLiteral("%1: %2").arg(level, text));
+    static const char* const kLevels[][2] = {{"info", QT_TR_NOOP("info")},
+                                             {"warning", QT_TR_NOOP("warning")},
+                                             {"error", QT_TR_NOOP("error")}};
+    QString shown = level;
+    for (const auto& known : kLevels) {
+        if (level == QLatin1String(known[0])) {
+            shown = tr(known[1]);
+        }
+    }
+    m_messages->addItem(QStringLiteral("%1: %2").arg(shown, text));
     while (m_messages->count() > kMessagesShown) {
         delete m_messages->takeItem(0);
     }
     m_messages->scrollToBottom();
 }
 
+void PendantWindow::setControllerStarting(bool starting) {
+    m_starting = starting;
+    showLink(m_linkedOnce && tarnel::ControllerLink::active() &&
+             tarnel::ControllerLink::active()->isUp());
+}
+
 void PendantWindow::showLink(bool up) {
-    m_link->setText(up ? tr("controller linked") : tr("controller not linked"));
+    if (up && !m_linkedOnce) {
+        onFirstLink();
+    }
+    if (up) {
+        m_link->setText(tr("controller linked"));
+    } else if (m_starting && !m_linkedOnce) {
+        m_link->setText(tr("controller starting"));
+    } else {
+        m_link->setText(tr("controller not linked"));
+    }
+}
+
+// The page on show read what the controller had then, nothing while it was not linked: showing
+// it again reads the controller's values before it can be edited.
+void PendantWindow::onFirstLink() {
+    m_linkedOnce = true;
+    QWidget* centre = instantiatedCenterWidget();
+    centre->setEnabled(true);
+    if (centre->isVisible()) {
+        centre->hide();
+        centre->show();
+    }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "button_look.h"
 #include "curve_test_support.h"
 #include "customchart.h"
 #include "page/characteristicscurvepage.h"
@@ -328,6 +329,23 @@ TEST_F(CurvePageLook, NodeColumnIsNarrowAndTheValueColumnsStretch) {
         EXPECT_LE(table->columnWidth(0), std::max(table->viewport()->width() / 5, 72));
         EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
+}
+
+}  // namespace
+}  // namespace curvetest
+
+namespace curvetest {
+namespace {
+
+// After a save the pointer (or the finger) is still on the button: it must still read as
+// enabled (white text at 4.5:1 or more).
+TEST_F(CurvePageTest, SaveButtonUnderThePointerDoesNotLookDisabled) {
+    page->initStyle();
+    showPage();
+    QPushButton* save = tab(0).save;
+    ASSERT_TRUE(save->isEnabled());
+    EXPECT_GE(buttonlook::whiteTextContrast(save, buttonlook::kUnderPointer), 4.5);
+    EXPECT_GE(buttonlook::whiteTextContrast(save, buttonlook::kEnabled), 4.5);
 }
 
 }  // namespace

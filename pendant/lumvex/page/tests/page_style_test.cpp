@@ -5,11 +5,14 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 
 #include "UiScale.h"
+#include "button_look.h"
 #include "page/pagestyle.h"
+#include "page/weldparamstyle.h"
 #include "setup_test_support.h"
 
 namespace setuptest {
@@ -93,6 +96,27 @@ TEST_F(PageStyleTest, GroupBoxMarginsFollowTheTitleFont) {
     EXPECT_TRUE(sheet.contains(QString("padding-top: %1px;").arg(h + 10)));
     EXPECT_TRUE(sheet.contains("font: 600 10pt \"Segoe UI\""));
     setGroupBoxDetailCompactStyle(nullptr);
+}
+
+// After a save the pointer (or the finger) is still on the button: enabled, it must still read
+// as enabled (white text at 4.5:1 or more), and unlike a disabled one.
+TEST_F(PageStyleTest, EnabledButtonsUnderThePointerDoNotLookDisabled) {
+    const struct {
+        const char* sheet;
+        QString text;
+    } sheets[] = {{"page sheet", pageStyleSheet()},
+                  {"weld data table sheet", weldTableStyleSheet()}};
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.sheet);
+        QWidget holder;
+        holder.setStyleSheet(s.text);
+        auto* button = new QPushButton(QStringLiteral("Save"), &holder);
+        button->resize(100, 40);
+        holder.show();
+        EXPECT_GE(buttonlook::whiteTextContrast(button, buttonlook::kUnderPointer), 4.5);
+        EXPECT_GE(buttonlook::whiteTextContrast(button, buttonlook::kEnabled), 4.5);
+        EXPECT_LT(buttonlook::whiteTextContrast(button, QStyle::State_Raised), 3.0);
+    }
 }
 
 TEST_F(PageStyleTest, PageAndTabSheetsParse) {

@@ -9,9 +9,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -117,6 +119,24 @@ TEST_F(WeldDataLookTest, UnitsOfTheEditorPanelsAreNotCut) {
             EXPECT_LE(unit->geometry().right(), panel->contentsRect().right());
         }
     }
+}
+
+// The comment field's text area, what its padding and border leave of its fixed height, holds a
+// whole line: descenders (g, p, y) are not cut off.
+TEST_F(WeldDataLookTest, CommentFieldShowsWholeLines) {
+    page->initStyle();
+    auto* comment = child<QLineEdit>("lineEdit");
+    comment->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(comment);
+    option.rect = QRect(0, 0, comment->minimumWidth(), comment->maximumHeight());
+    option.lineWidth =
+        comment->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, comment);
+    const QRect text =
+        comment->style()->subElementRect(QStyle::SE_LineEditContents, &option, comment);
+    // QLineEdit keeps one pixel above and below the line inside that area.
+    EXPECT_GE(text.height() - 2, comment->fontMetrics().height())
+        << "field " << comment->maximumHeight() << " px";
 }
 
 TEST_F(WeldDataLookTest, EveryTabIsWideEnoughForItsText) {

@@ -6,12 +6,18 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTranslator>
 #include <memory>
 
 #include "enablebutton.h"
 #include "kemrax/corvane.h"
 #include "page/weldsettingpage.h"
 #include "setup_test_support.h"
+
+// The plugin's translation, linked in here rather than loaded with its library.
+static void initTranslation() {
+    Q_INIT_RESOURCE(lumvex_translation);
+}
 
 namespace setuptest {
 namespace {
@@ -175,6 +181,31 @@ TEST_F(WeldSettingPageTest, SaveTellsTheControllersVerdict) {
     }
     // The page keeps the values as edited; it does not reload after saving.
     EXPECT_EQ(corvane()->calls("get").size(), 1);
+}
+
+// In Chinese every outcome of a save shows in Chinese, the missing answer included.
+TEST_F(WeldSettingPageTest, SaveOutcomesShowInChinese) {
+    initTranslation();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    const struct {
+        QJsonValue result;
+        QString shown;
+    } cases[] = {
+        {QJsonValue(0), QStringLiteral("info:保存成功")},
+        {QJsonValue(-101), QStringLiteral("error:保存失败，请检查参数配置。")},
+        {QJsonValue(QJsonValue::Undefined), QStringLiteral("error:保存失败。控制器无响应。")},
+    };
+    showPage();
+    for (const auto& c : cases) {
+        tarnel::ManagerHelper::instance()->reset();
+        const QJsonValue result = c.result;
+        answerWith([result](const QString&, const QJsonValue&) { return result; });
+        clickButton("pushButton_save");
+        EXPECT_EQ(messageTexts(), QStringList{c.shown});
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(WeldSettingPageTest, CheckOutTimeAboveDetectTimeIsNotSaved) {

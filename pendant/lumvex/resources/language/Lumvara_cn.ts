@@ -769,6 +769,10 @@ LsWireBwd(speed, time)</translation>
         <translation>保存</translation>
     </message>
     <message>
+        <source>Save failed. No response from controller.</source>
+        <translation>保存失败。控制器无响应。</translation>
+    </message>
+    <message>
         <source>Save failed. Please check the parameter configuration.</source>
         <translation>保存失败，请检查参数配置。</translation>
     </message>
@@ -1002,6 +1006,10 @@ LsWireBwd(speed, time)</translation>
     <message>
         <source>Save</source>
         <translation>保存</translation>
+    </message>
+    <message>
+        <source>Save failed. No response from controller.</source>
+        <translation>保存失败。控制器无响应。</translation>
     </message>
     <message>
         <source>Save failed. Please check the parameter configuration.</source>

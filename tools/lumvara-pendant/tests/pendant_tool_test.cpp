@@ -1,0 +1,313 @@
+// The stand-in application's own parts: its window's texts in Chinese, the link state while its
+// controller starts, and what it leaves behind when it is killed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextLayout>
+#include <QThread>
+#include <QTranslator>
+
+#include "fonts.h"
+#include "odrel/centerwidget.h"
+#include "odrel/shell.h"
+#include "pendant_test_app.h"
+#include "pendant_window.h"
+#include "stale_folders.h"
+#include "tarnel/controllerlink.h"
+#include "tarnel/managerhelper.h"
+
+namespace {
+
+// The pid of a process that has ended and been reaped.
+qint64 endedPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+void writeOwner(const QString& folder, const QByteArray& record) {
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/cell")));
+    QFile file(folder + QStringLiteral("/owner.pid"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(record);
+}
+
+// "pid (name) state ppid ...": the name may hold blanks and parentheses.
+struct ProcStat {
+    char state = 0;
+    qint64 parent = 0;
+};
+
+bool readStat(qint64 pid, ProcStat& stat) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 2 || fields[0].isEmpty()) {
+        return false;
+    }
+    stat.state = fields[0].at(0);
+    stat.parent = fields[1].toLongLong();
+    return true;
+}
+
+// A zombie has ended; only its parent has not collected it yet.
+bool running(qint64 pid) {
+    ProcStat stat;
+    return readStat(pid, stat) && stat.state != 'Z';
+}
+
+qint64 childOf(qint64 parent) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        ProcStat stat;
+        if (number && readStat(pid, stat) && stat.parent == parent && stat.state != 'Z') {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+// Waits for a state of other processes, which sends no event here; false at the limit.
+template <typename Done>
+bool waitUntil(Done done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+TEST(StaleFolders, OnlyFoldersWhoseRecordedOwnerIsGoneAreRemoved) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray ended = QByteArray::number(endedPid());
+    const struct {
+        const char* name;
+        QByteArray record;  // empty: no record at all
+        bool removed;
+    } cases[] = {
+        {"lumvara-pendant-aaaaaa", ended + "\n", true},
+        {"lumvara-pendant-bbbbbb", QByteArray::number(qint64(::getpid())), false},
+        {"lumvara-pendant-cccccc", "", false},  // being made by another instance right now
+        {"lumvara-pendant-dddddd", "12ab", false},
+        {"lumvara-pendant-eeeeee", "0", false},
+        {"lumvara-pendant", ended, false},  // the tool's working folder
+        {"lumvara-pendant-eeeeeee", ended, false},
+        {"other-aaaaaa", ended, false},
+    };
+    for (const auto& c : cases) {
+        const QString folder = tmp.filePath(QString::fromLatin1(c.name));
+        if (c.record.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        } else {
+            writeOwner(folder, c.record);
+        }
+    }
+    EXPECT_EQ(removeStaleFolders(tmp.path()), 1);
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFileInfo::exists(tmp.filePath(QString::fromLatin1(c.name))), !c.removed)
+            << c.name;
+    }
+}
+
+TEST(StaleFolders, AFolderRecordsThisProcessAsItsOwner) {
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("lumvara-pendant-ffffff"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(recordOwner(folder));
+    EXPECT_EQ(removeStaleFolders(tmp.path()), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The stand-in keeps the terminal to one line saying where its log lines (and its controller's)
+// go. Killed, it takes its simulated controller along; its folder stays until the next start,
+// which also removed what an earlier killed instance had left.
+TEST(PendantToolProcess, LogsToItsFileAndWhenKilledTakesItsControllerAlong) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString earlier = tmp.filePath(QStringLiteral("lumvara-pendant-zzzzzz"));
+    writeOwner(earlier, QByteArray::number(endedPid()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.remove(QStringLiteral("LUMVARA_LOG_FILE"));
+    environment.remove(QStringLiteral("LUMVARA_LOG_LEVEL"));
+    QProcess pendant;
+    pendant.setProcessEnvironment(environment);
+    pendant.start(QStringLiteral(LUMVARA_PENDANT_TOOL), QStringList());
+    ASSERT_TRUE(pendant.waitForStarted(30000));
+    const qint64 pendantPid = pendant.processId();
+    const QString logFile = tmp.filePath(QStringLiteral("lumvara-pendant/lumvara-pendant.log"));
+
+    qint64 sim = 0;
+    QString folder;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sim = childOf(pendantPid);
+            for (const QFileInfo& entry :
+                 QDir(tmp.path())
+                     .entryInfoList({QStringLiteral("lumvara-pendant-*")}, QDir::Dirs)) {
+                if (fileBytes(entry.filePath() + QStringLiteral("/owner.pid")).trimmed() ==
+                    QByteArray::number(pendantPid)) {
+                    folder = entry.filePath();
+                }
+            }
+            const QByteArray log = fileBytes(logFile);
+            // The plugin's line, and one of its controller's.
+            return sim != 0 && QFileInfo::exists(folder + QStringLiteral("/controller.sock")) &&
+                   log.contains("Lumvara::init()") && log.contains("Config::Init()");
+        },
+        120000))
+        << fileBytes(logFile).right(2000).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(earlier));
+
+    pendant.kill();
+    ASSERT_TRUE(pendant.waitForFinished(30000));
+    EXPECT_TRUE(waitUntil([&] { return !running(sim); }, 30000)) << "controller " << sim;
+    if (running(sim)) {
+        ::kill(static_cast<pid_t>(sim), SIGKILL);  // not left to run on after a failure
+    }
+    // Its first line says where the log lines go, and none of them reach the terminal (a
+    // sanitizer build may add its own reports).
+    const QString terminal = QString::fromUtf8(pendant.readAllStandardError());
+    EXPECT_TRUE(
+        terminal.startsWith(QStringLiteral("lumvara-pendant: log lines go to %1\n").arg(logFile)))
+        << terminal.left(500).toStdString();
+    for (const char* line : {"]Lumvara::init()", "LASERWELD::", "embed pending", "[I|", "[E|"}) {
+        EXPECT_FALSE(terminal.contains(QLatin1String(line))) << line;
+    }
+    EXPECT_FALSE(fileBytes(logFile).contains("\033[")) << "colours are for terminals";
+
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_EQ(removeStaleFolders(tmp.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// The faces the pages' fonts are drawn with: a sans face for Latin text (the I/O types "DI",
+// "AI" drew with serifs), the CJK font for Chinese.
+TEST(PendantFonts, PageFontsDrawLatinSansAndChineseFromTheCjkFont) {
+    pendant_test::application();
+    const QFont before = QApplication::font();
+    mapFonts();
+    for (const char* family : {"Microsoft YaHei UI", "Microsoft YaHei", "Segoe UI"}) {
+        const QFont font(QString::fromLatin1(family), 9);
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("DejaVu Sans")) << family;
+        QTextLayout layout(QStringLiteral("DI 焊接"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            faces.append(run.rawFont().familyName().toLower());  // as the font file names it
+        }
+        faces.sort();
+        EXPECT_EQ(faces, QStringList({"dejavu sans", "wenquanyi micro hei"})) << family;
+    }
+    QApplication::setFont(before);
+    for (const char* family : {"Microsoft YaHei", "Microsoft YaHei UI", "Segoe UI", "Arial"}) {
+        QFont::removeSubstitutions(QString::fromLatin1(family));
+    }
+}
+
+class PendantWindowTexts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pendant_test::application();
+        ASSERT_TRUE(m_texts.load(QStringLiteral(":/lumvara-pendant/lumvara-pendant_zh_CN.qm")));
+        QCoreApplication::installTranslator(&m_texts);
+        // Nothing listens there: the link stays down until the test says otherwise.
+        m_link.open(m_dir.filePath(QStringLiteral("none.sock")));
+        m_window = std::make_unique<PendantWindow>();
+    }
+    void TearDown() override {
+        m_window.reset();
+        m_link.close();
+        QCoreApplication::removeTranslator(&m_texts);
+        odrel::resetShell();
+        tarnel::ManagerHelper::instance()->reset();
+    }
+
+    QString linkText() const {
+        return m_window->findChild<QLabel*>(QStringLiteral("linkState"))->text();
+    }
+    QStringList messages() const {
+        QStringList texts;
+        auto* strip = m_window->findChild<QListWidget*>(QStringLiteral("messageStrip"));
+        for (int i = 0; i < strip->count(); ++i) {
+            texts.append(strip->item(i)->text());
+        }
+        return texts;
+    }
+
+    QTemporaryDir m_dir;
+    QTranslator m_texts;
+    tarnel::ControllerLink m_link;
+    std::unique_ptr<PendantWindow> m_window;
+};
+
+TEST_F(PendantWindowTexts, LinkStateIsShownInChineseAndThePageWaitsForTheFirstLink) {
+    EXPECT_EQ(linkText(), QStringLiteral("控制器未连接"));
+    m_window->setControllerStarting(true);
+    EXPECT_EQ(linkText(), QStringLiteral("控制器启动中"));
+    EXPECT_FALSE(instantiatedCenterWidget()->isEnabled());
+
+    emit m_link.upChanged(true);
+    EXPECT_EQ(linkText(), QStringLiteral("控制器已连接"));
+    EXPECT_TRUE(instantiatedCenterWidget()->isEnabled());
+
+    // Lost after it was linked: no longer starting.
+    emit m_link.upChanged(false);
+    EXPECT_EQ(linkText(), QStringLiteral("控制器未连接"));
+    EXPECT_TRUE(instantiatedCenterWidget()->isEnabled());
+}
+
+TEST_F(PendantWindowTexts, MessageLevelsAreShownInChinese) {
+    const struct {
+        const char* level;
+        QString shown;
+    } cases[] = {
+        {"info", QStringLiteral("信息: 保存成功")},
+        {"warning", QStringLiteral("警告: 保存成功")},
+        {"error", QStringLiteral("错误: 保存成功")},
+        {"other", QStringLiteral("other: 保存成功")},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        tarnel::ManagerHelper::throwLog(nullptr, QString::fromLatin1(c.level),
+                                        QStringLiteral("保存成功"));
+        expected.append(c.shown);
+    }
+    EXPECT_EQ(messages(), expected);
+}
+
+}  // namespace
