@@ -712,10 +712,13 @@ TEST_F(CrossCheck, LinesBeyondTheEditorsLimitsAreRefusedByBothSides) {
             EXPECT_NE(editor->ToString(), line) << "the editor cannot show it";
         }
 
+        // The checker's entry carries the line's place after the instruction's own text.
         const SimRun result = run(c.program, line);
         EXPECT_EQ(result.exitCode, 1) << result.out.toStdString();
-        EXPECT_EQ(result.refusals(), QStringList{QString::fromUtf8(c.key)})
+        ASSERT_FALSE(result.refusals().isEmpty()) << result.out.toStdString();
+        EXPECT_TRUE(result.refusals().first().startsWith(QString::fromUtf8(c.key)))
             << result.out.toStdString();
+        EXPECT_EQ(writeAt(result, "DO_1", 1), -1) << "refused before the laser goes on";
     }
 }
 
