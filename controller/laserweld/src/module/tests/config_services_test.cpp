@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "json_text.h"
+#include "kc/file_text.h"
 #include "kc/json_file.h"
 #include "services_fixture.h"
 #include "tarnel_api/io.h"
@@ -627,6 +628,27 @@ TEST_F(ConfigServicesTest, AWriteThatDoesNotReachTheFileFailsAndKeepsTheValue) {
             mendFile(how, path);
         }
     }
+}
+
+// A long note is saved as the text it is: written as escapes, this one would make a file over
+// the reader's limit, and the next start would lose every process data set with it.
+TEST_F(ConfigServicesTest, ALongNoteIsSavedAsUtf8AndReadBackAfterARestart) {
+    const std::string letter = "\xC3\xA9";  // é
+    std::string note = letter;
+    while (note.size() < 1500000)  // 2 MB; 6 MB as escapes
+        note += note;
+    Json::Value sets;
+    sets["LsData1"]["LsDataID"] = "LsData1";
+    sets["LsData1"]["Tips"] = note;
+    ASSERT_EQ(returnOf("set_weld_param_list_config", sets), "0");
+    const std::string saved = fileText(WELD_PARAM_CONFIG);
+    EXPECT_LT(saved.size(), kc::MAX_FILE_BYTES);
+    EXPECT_NE(saved.find("\"Tips\" : \"" + letter + letter), std::string::npos);
+    EXPECT_EQ(saved.find("\\u"), std::string::npos);
+
+    restart();
+    EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.at("LsData1").Tips, note);
+    EXPECT_EQ(fileText(WELD_PARAM_CONFIG), saved);
 }
 
 // Switching on is undone when its file write fails; switching off stays off.
