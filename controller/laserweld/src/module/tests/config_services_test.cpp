@@ -641,7 +641,7 @@ TEST_F(ConfigServicesTest, ALongNoteIsSavedAsUtf8AndReadBackAfterARestart) {
     while (note.size() < 1500000)  // 2 MB; 6 MB as escapes
         note += note;
     Json::Value sets;
-    sets["LsData1"]["LsDataID"] = "LsData1";
+    sets["LsData1"] = serializeLsData(LsData{});
     sets["LsData1"]["Tips"] = note;
     ASSERT_EQ(returnOf("set_weld_param_list_config", sets), "0");
     const std::string saved = fileText(WELD_PARAM_CONFIG);
