@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "g3log/capture.h"
 #include "kc/file_text.h"
@@ -173,6 +174,65 @@ TEST_F(JsonFileTest, FailedWriteIsLoggedAndKeepsTheOldFile) {
     ::chmod(fs::path(path).parent_path().c_str(), 0700);
     EXPECT_TRUE(log.contains("kc::writeJson", g3::ERROR.value));
     EXPECT_EQ(kc::readJson(path), old);
+}
+
+// Text other than ASCII is written as UTF-8, as it came, and reads back the same.
+TEST_F(JsonFileTest, TextIsWrittenAsUtf8) {
+    const std::string path = kc::pathOf("mod", "obj", "json");
+    const std::string texts[] = {"\xC3\xA9t\xC3\xA9", "\xE7\x84\x8A\xE6\x8E\xA5",
+                                 "\xF0\x9F\x94\xA5 and a \"quote\""};
+    for (const std::string& text : texts) {
+        Json::Value v;
+        v["Tips"] = text;
+        ASSERT_TRUE(kc::writeJson(path, v)) << text;
+        std::ifstream in(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(written.find("\\u"), std::string::npos) << written;
+        EXPECT_NE(written.find(text.substr(0, 4)), std::string::npos) << written;
+        EXPECT_EQ(kc::readJson(path), v) << text;
+    }
+}
+
+// What the reader would refuse is not written: the old file stays as it was.
+TEST_F(JsonFileTest, AValueTheReaderWouldRefuseIsNotWritten) {
+    const std::string path = kc::pathOf("mod", "obj", "json");
+    Json::Value old;
+    old["v"] = 1;
+    ASSERT_TRUE(kc::writeJson(path, old));
+    const auto nested = [](int depth) {
+        Json::Value v(Json::arrayValue);
+        for (int i = 1; i < depth; ++i) {
+            Json::Value outer(Json::arrayValue);
+            outer.append(v);
+            v = outer;
+        }
+        return v;
+    };
+    struct Case {
+        Json::Value value;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Json::Value(std::string(kc::MAX_FILE_BYTES, 'x')), "larger than 4 MiB"},
+        {nested(kc::MAX_JSON_DEPTH + 1), "nested deeper than 256 levels"},
+    };
+    for (const Case& c : cases) {
+        g3::CapturedLog log;
+        EXPECT_FALSE(kc::writeJson(path, c.value)) << c.reason;
+        EXPECT_TRUE(log.contains("kc::writeJson " + path + " refused, it would not read back: ",
+                                 g3::ERROR.value))
+            << c.reason;
+        EXPECT_TRUE(log.contains(c.reason)) << c.reason;
+        EXPECT_EQ(kc::readJson(path), old) << c.reason;
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), {}), 1);
+    }
+    // Just at the limits, it is written.
+    const std::string text = kc::jsonSerialize(Json::Value(""));
+    EXPECT_TRUE(
+        kc::writeJson(path, Json::Value(std::string(kc::MAX_FILE_BYTES - text.size(), 'x'))));
+    EXPECT_EQ(fs::file_size(path), kc::MAX_FILE_BYTES);
+    EXPECT_TRUE(kc::writeJson(path, nested(kc::MAX_JSON_DEPTH)));
+    EXPECT_EQ(kc::readJson(path), nested(kc::MAX_JSON_DEPTH));
 }
 
 TEST_F(JsonFileTest, WriteIntoAFileInPlaceOfAFolderFails) {

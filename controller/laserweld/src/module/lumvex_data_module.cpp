@@ -11,6 +11,7 @@
 #include "module/lumvex_data_services.h"
 #include "module/weld_data_access.h"
 #include "module/weld_data_files.h"
+#include "module/weld_data_ranges.h"
 #include "tarnel_api/service.h"
 
 namespace laserweld::services {
@@ -82,12 +83,16 @@ void LaserWeldDataModule::createValue(const char* name) {
         LOG(WARN) << "LaserWeldDataModule " << name << " exists already, not bound";
         return;
     }
-    bindAndPersist(object, [&object](const Json::Value& document) {
+    // A value out of the ranges the services keep is no more used than one of a wrong type.
+    bindAndPersist(object, [&object, name](const Json::Value& document) {
         T fresh;
         if (!fresh.deserialize(kemra::JsonRef(document)))
-            return false;
+            return std::string(laserweld::files::WRONG_TYPE);
+        const std::string outside = laserweld::ranges::storedOutOfRange(name, document);
+        if (!outside.empty())
+            return laserweld::files::outOfRange(outside);
         object->set(fresh);
-        return true;
+        return std::string();
     });
 }
 
@@ -99,14 +104,14 @@ void LaserWeldDataModule::createStatus(const char* local) {
     }
     bindAndPersist(object, [&object](const Json::Value& document) {
         if (!document.isBool())
-            return false;
+            return std::string(laserweld::files::WRONG_TYPE);
         object->set(document.asBool());
-        return true;
+        return std::string();
     });
 }
 
 void LaserWeldDataModule::bindAndPersist(const std::shared_ptr<kemra::DataObject>& object,
-                                         const std::function<bool(const Json::Value&)>& apply) {
+                                         const laserweld::files::Apply& apply) {
     bindData(object, false, false);
     const std::string path = kc::pathOf(name(), object->name(), "json", "./module");
     laserweld::files::removeWriteLeftovers(path);

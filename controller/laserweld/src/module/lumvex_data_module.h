@@ -6,12 +6,12 @@
 
 #include <json/json.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "kemra/data_object.h"
 #include "kx/module.h"
+#include "module/weld_data_files.h"
 
 class LaserWeldDataModule : public kx::Module {
   public:
@@ -35,9 +35,9 @@ class LaserWeldDataModule : public kx::Module {
     void createValue(const char* name);
     void createStatus(const char* local);
     // Adopts the object, loads its file through `apply` (which takes a document only when it
-    // reads whole) and rewrites the file on every change event.
+    // reads whole and in range) and rewrites the file on every change event.
     void bindAndPersist(const std::shared_ptr<kemra::DataObject>& object,
-                        const std::function<bool(const Json::Value&)>& apply);
+                        const laserweld::files::Apply& apply);
     static void applySavedMainSwitch();
 };
 

@@ -5,10 +5,10 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "g3log/g3log.h"
+#include "kc/file_text.h"
 #include "kc/json_file.h"
 #include "tarnel_api/user_log.h"
 
@@ -18,24 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int USER_LOG_CONFIGURATION_FAILED = 1003001;
-// Larger than any way of writing a bare null, which is the form of an empty table.
-constexpr std::uintmax_t NULL_TEXT_LIMIT = 64;
 constexpr size_t TEMP_SUFFIX_LENGTH = 6;  // the XXXXXX of the write's temporary
 
 bool emptyDocument(const Json::Value& document) {
     return document.isNull() || ((document.isObject() || document.isArray()) && document.empty());
-}
-
-// The reader answers null for a file that holds null and for one it cannot read: a short
-// file whose text is null is the first.
-bool holdsNull(const std::string& path, std::uintmax_t size) {
-    if (size > NULL_TEXT_LIMIT)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    std::string word;
-    in >> word;
-    std::string rest;
-    return word == "null" && !(in >> rest);
 }
 
 std::string timestamp() {
@@ -84,20 +70,34 @@ std::string readDocument(const std::string& path, const fs::file_status& status,
         return ec.message();
     if (size == 0)
         return "empty file";
+    if (size > kc::MAX_FILE_BYTES) {
+        return "too large: " + std::to_string(size) + " bytes, more than " +
+               std::to_string(kc::MAX_FILE_BYTES >> 20) + " MiB";
+    }
     try {
         document = kc::readJson(path);
     } catch (const std::exception& e) {
         return e.what();
     }
-    if (document.isNull() && !holdsNull(path, size))
-        return "not valid JSON";
+    if (!document.isNull())
+        return std::string();
+    // The reader answers null both for a file that holds null and for one it refuses.
+    std::string text;
+    std::string error;
+    if (kc::readFileText(path, text, error) != kc::FileRead::Read)
+        return error.empty() ? "gone while read" : error;
+    if (!kc::parseJsonText(text, document, error))
+        return "not valid JSON: " + error;
     return std::string();
 }
 
 }  // namespace
 
-Loaded loadOrSetAside(const std::string& path,
-                      const std::function<bool(const Json::Value&)>& apply) {
+std::string outOfRange(const std::string& field) {
+    return "a value out of range: " + field;
+}
+
+Loaded loadOrSetAside(const std::string& path, const Apply& apply) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!fs::exists(status))
@@ -110,8 +110,9 @@ Loaded loadOrSetAside(const std::string& path,
     }
     if (emptyDocument(document))
         return Loaded::Absent;
-    if (!apply(document)) {
-        setAside(path, "a value that does not read");
+    const std::string refused = apply(document);
+    if (!refused.empty()) {
+        setAside(path, refused);
         return Loaded::SetAside;
     }
     return Loaded::Whole;

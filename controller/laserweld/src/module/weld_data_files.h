@@ -15,11 +15,17 @@ enum class Loaded {
     SetAside,  // the file did not read whole: renamed aside, the object keeps its defaults
 };
 
-// Takes the document of `path` through `apply`, which answers whether it read the document
-// whole (and stored nothing otherwise). A file that exists but gives no document, or that
-// `apply` refuses, is renamed to `path` + ".bad-<time>", logged and reported to the user log.
-Loaded loadOrSetAside(const std::string& path,
-                      const std::function<bool(const Json::Value&)>& apply);
+// Why a document is not taken: a value of the wrong type, or one out of its field's range.
+inline constexpr char WRONG_TYPE[] = "a value of the wrong type";
+std::string outOfRange(const std::string& field);
+
+// Answers why it did not take the document (storing nothing then), or empty when it took it.
+using Apply = std::function<std::string(const Json::Value&)>;
+
+// Takes the document of `path` through `apply`. A file that exists but gives no document
+// (too large, not JSON, no regular file), or that `apply` refuses, is renamed to
+// `path` + ".bad-<time>", logged and reported to the user log with the reason.
+Loaded loadOrSetAside(const std::string& path, const Apply& apply);
 
 // Removes the temporaries ("<file>.tmpXXXXXX") that a write cut short left beside `path`.
 void removeWriteLeftovers(const std::string& path);

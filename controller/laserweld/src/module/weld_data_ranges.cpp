@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "g3log/g3log.h"
+#include "module/lumvex_data_def.h"
 
 namespace laserweld::ranges {
 namespace {
@@ -15,8 +16,22 @@ struct Range {
     double max;
 };
 
+// While a stored document is checked, its first refusal on this thread is kept here too.
+// Initial-exec: the plugin is loaded with dlopen, and dynamic TLS trips the leak checker at exit.
+thread_local std::string* t_firstRefusal __attribute__((tls_model("initial-exec"))) = nullptr;
+
+class KeepFirstRefusal {
+  public:
+    explicit KeepFirstRefusal(std::string* into) { t_firstRefusal = into; }
+    ~KeepFirstRefusal() { t_firstRefusal = nullptr; }
+    KeepFirstRefusal(const KeepFirstRefusal&) = delete;
+    KeepFirstRefusal& operator=(const KeepFirstRefusal&) = delete;
+};
+
 void refuse(const std::string& where, const std::string& field, const std::string& why) {
     LOG(WARN) << "LaserWeldDataModule " << where << " " << field << " refused: " << why;
+    if (t_firstRefusal && t_firstRefusal->empty())
+        *t_firstRefusal = where + " " + field + " " + why;
 }
 
 std::string rangeText(double min, double max) {
@@ -241,6 +256,69 @@ bool matchTableInRange(const kemra::JsonRef& table, const std::string& where) {
     return true;
 }
 
+// A payload without a field stores 0 for it, so a stored 0 passes like an absent field.
+bool storedFieldsInRange(const kemra::JsonRef& object, const std::vector<Range>& ranges,
+                         const std::string& where) {
+    for (const Range& r : ranges) {
+        const kemra::JsonRef value = object.at(r.key);
+        if (value.value().isNumeric() && value.value().asDouble() == 0.0)
+            continue;
+        if (!numberInRange(value, r.min, r.max, false, where, r.key))
+            return false;
+    }
+    return true;
+}
+
+bool storedSettingsInRange(const kemra::JsonRef& settings) {
+    const std::string where = WELD_SETTING_CONFIG;
+    if (!storedFieldsInRange(settings, SETTING_RANGES, where))
+        return false;
+    const double checkOut = settings.at("laser_check_out_time").toDouble(0.0);
+    const double detect = settings.at("feedback_delay").toDouble(0.0);
+    if (checkOut != 0.0 && detect != 0.0 && checkOut > detect) {
+        refuse(where, "laser_check_out_time", "above feedback_delay");
+        return false;
+    }
+    return true;
+}
+
+bool storedProcessSetsInRange(const kemra::JsonRef& sets) {
+    for (const std::string& name : sets.objectKeys()) {
+        if (!storedFieldsInRange(sets.at(name), PROCESS_RANGES, name))
+            return false;
+    }
+    return true;
+}
+
+// The stored curves: each kind set up (a node count other than 0) as its service takes it.
+bool storedCurvesInRange(const kemra::JsonRef& curves) {
+    const std::string where = WELD_CURVE_CONFIG;
+    for (const CurveRange& kind : CURVE_RANGES) {
+        const kemra::JsonRef count = curves.at(kind.countKey);
+        if (count.isNull() || (count.value().isNumeric() && count.value().asDouble() == 0.0))
+            continue;
+        if (!numberInRange(count, NODES_MIN, NODES_MAX, false, where, kind.countKey) ||
+            !curvePointsInRange(kind, curves.at(kind.pointsKey), count.value().asInt(), where)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool inRange(const std::string& object, const kemra::JsonRef& stored) {
+    if (object == WELD_SETTING_CONFIG)
+        return storedSettingsInRange(stored);
+    if (object == WELD_IO_CONFIG)
+        return ioConfigInRange(stored);
+    if (object == WELD_CURVE_CONFIG)
+        return storedCurvesInRange(stored);
+    if (object == WELD_PARAM_CONFIG)
+        return storedProcessSetsInRange(stored);
+    if (object == WELD_PARAM_MATCH)
+        return matchTablesInRange(stored);
+    return true;
+}
+
 }  // namespace
 
 bool settingsInRange(const kemra::JsonRef& settings) {
@@ -300,6 +378,14 @@ bool matchTablesInRange(const kemra::JsonRef& tables) {
             return false;
     }
     return true;
+}
+
+std::string storedOutOfRange(const std::string& object, const kemra::JsonRef& stored) {
+    std::string refusal;
+    const KeepFirstRefusal keep(&refusal);
+    if (inRange(object, stored))
+        return std::string();
+    return refusal.empty() ? object : refusal;
 }
 
 }  // namespace laserweld::ranges

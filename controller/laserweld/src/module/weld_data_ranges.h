@@ -5,6 +5,8 @@
 // Absent (or null) fields are not checked: they read as their value type says. Each refusal
 // is logged with the field's name; nothing is clamped.
 
+#include <string>
+
 #include "kemra/json.h"
 
 namespace laserweld::ranges {
@@ -21,5 +23,11 @@ bool curveInRange(const char* service, const kemra::JsonRef& curve);
 // An object of speed-matching tables: four rows each, in range, the speed strictly increasing
 // and every enabled output too.
 bool matchTablesInRange(const kemra::JsonRef& tables);
+
+// The same ranges over the stored form of the data object `object`, as its file holds it: a
+// stored 0 passes where a payload may leave the field out (which stores 0), and a curve whose
+// node count is 0 is not set up yet. The first field out of range with the reason, or empty
+// when all are in range or the object has no ranges.
+std::string storedOutOfRange(const std::string& object, const kemra::JsonRef& stored);
 
 }  // namespace laserweld::ranges

@@ -171,4 +171,13 @@ bool parseJsonText(const std::string& text, Json::Value& value, std::string& err
     return parsed;
 }
 
+bool readableJsonText(const std::string& text, std::string& error) {
+    if (text.size() > MAX_FILE_BYTES) {
+        error = "larger than " + sizeText(MAX_FILE_BYTES);
+        return false;
+    }
+    Json::Value value;
+    return parseJsonText(text, value, error);
+}
+
 }  // namespace kc

@@ -88,6 +88,14 @@ bool writeJson(const std::string& path, const Json::Value& value) {
         LOG(ERROR) << "kc::writeJson " << path << " cannot create folder: " << ec.message();
         return false;
     }
+    // What the next read would refuse is not written: the old file stays readable.
+    const std::string text = jsonSerialize(value);
+    std::string unreadable;
+    if (!readableJsonText(text, unreadable)) {
+        LOG(ERROR) << "kc::writeJson " << path << " refused, it would not read back: "
+                   << unreadable;
+        return false;
+    }
     std::string tmp = path + ".tmpXXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
@@ -95,7 +103,7 @@ bool writeJson(const std::string& path, const Json::Value& value) {
         return false;
     }
     ::fchmod(fd, 0644);
-    const bool written = writeAll(fd, jsonSerialize(value)) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ::close(fd);
     if (!written || ::rename(tmp.c_str(), path.c_str()) != 0) {
@@ -110,6 +118,8 @@ bool writeJson(const std::string& path, const Json::Value& value) {
 std::string jsonSerialize(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "    ";
+    // Text as it stands: escaped, a non-ASCII letter takes three to six times its bytes.
+    builder["emitUTF8"] = true;
     return Json::writeString(builder, value) + "\n";
 }
 

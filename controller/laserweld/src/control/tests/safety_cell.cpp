@@ -93,16 +93,6 @@ bool onEitherPort(const std::string& output) {
     return SafetyCell::output(output) != 0.0 || SafetyCell::output(output + "_B") != 0.0;
 }
 
-// Command value = process value, so the board shows process values.
-laserweld::LaserWeldCurve identityCurves() {
-    laserweld::LaserWeldCurve c;
-    const laserweld::LaserWeldCurve::Points identity{{0.0, 0}, {10000.0, 10000}};
-    c.laser_power_node = c.laser_feed_node = c.laser_dutycycle_node = c.laser_frequency_node = 2;
-    c.power_nodes_data = c.feed_nodes_data = c.dutycycle_nodes_data = c.frequency_nodes_data =
-        identity;
-    return c;
-}
-
 // Written to the object's file by the data module, as a save would.
 template <typename T>
 void store(const char* name, const T& value) {
@@ -122,15 +112,15 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-// The first number in the document becomes a text.
-bool spoilFirstNumber(Json::Value& value) {
+// The first number in the document becomes `with`.
+bool replaceFirstNumber(Json::Value& value, const Json::Value& with) {
     if (value.isNumeric() && !value.isBool()) {
-        value = "x";
+        value = with;
         return true;
     }
     if (value.isObject() || value.isArray()) {
         for (Json::Value& member : value) {
-            if (spoilFirstNumber(member)) {
+            if (replaceFirstNumber(member, with)) {
                 return true;
             }
         }
@@ -139,6 +129,19 @@ bool spoilFirstNumber(Json::Value& value) {
 }
 
 }  // namespace
+
+laserweld::LaserWeldCurve identityCurves(bool pageRanges) {
+    laserweld::LaserWeldCurve c;
+    const laserweld::LaserWeldCurve::Points identity{{0.0, 0}, {10000.0, 10000}};
+    c.laser_power_node = c.laser_feed_node = c.laser_dutycycle_node = c.laser_frequency_node = 2;
+    c.power_nodes_data = c.feed_nodes_data = c.dutycycle_nodes_data = c.frequency_nodes_data =
+        identity;
+    if (pageRanges) {
+        c.power_nodes_data = {{0.0, 0}, {6000.0, 6000}};
+        c.dutycycle_nodes_data = {{1.0, 1}, {100.0, 100}};
+    }
+    return c;
+}
 
 const char* damageName(Damage damage) {
     switch (damage) {
@@ -150,6 +153,8 @@ const char* damageName(Damage damage) {
             return "a number turned into a text";
         case Damage::Directory:
             return "a directory in its place";
+        case Damage::OutOfRange:
+            return "a number turned into 1e308";
     }
     return "?";
 }
@@ -211,7 +216,7 @@ SafetyCell::SafetyCell(const CellPlan& plan)
     store(laserweld::WELD_PARAM_CONFIG, plan.params);
     store(laserweld::WELD_SETTING_CONFIG, plan.setting);
     store(laserweld::WELD_IO_CONFIG, plan.io);
-    store(laserweld::WELD_CURVE_CONFIG, identityCurves());
+    store(laserweld::WELD_CURVE_CONFIG, plan.curves);
     store(laserweld::WELD_PARAM_MATCH, plan.match);
     module->idle();
     m_equipment = std::thread([this] { followOutputs(); });
@@ -254,9 +259,11 @@ void SafetyCell::damageFile(const std::string& object, Damage damage) {
             std::ofstream(path, std::ios::binary | std::ios::trunc)
                 << text.substr(0, text.size() / 2);
             break;
-        case Damage::WrongType: {
+        case Damage::WrongType:
+        case Damage::OutOfRange: {
             Json::Value document = kc::readJson(path);
-            spoilFirstNumber(document);
+            replaceFirstNumber(document, damage == Damage::WrongType ? Json::Value("x")
+                                                                      : Json::Value(1e308));
             kc::writeJson(path, document);
             break;
         }

@@ -24,12 +24,17 @@ class TempModuleRoot;
 
 namespace safety {
 
+// Command value = process value, so the board shows process values. `pageRanges`: the points
+// lie within the ranges the curve page takes, on the same lines.
+laserweld::LaserWeldCurve identityCurves(bool pageRanges = false);
+
 // What one sequence welds with.
 struct CellPlan {
     laserweld::LaserWeldSettingConfig setting;
     laserweld::LaserWeldIOConfig io;
     laserweld::LaserWeldParameters params;
     laserweld::LaserWeldParamMatch match;
+    laserweld::LaserWeldCurve curves = identityCurves();
 };
 
 // The IO assignment of the cell; the feedback and alarm inputs are in use when `feedback`.
@@ -41,7 +46,7 @@ laserweld::LaserWeldIOConfig cellIO(bool feedback, bool wireFeedback, bool moved
 enum class Channel { Weld, ManualFeed, ManualRetract, RedLight };
 
 // How a configuration file is damaged before the controller starts.
-enum class Damage { Empty, Truncated, WrongType, Directory };
+enum class Damage { Empty, Truncated, WrongType, Directory, OutOfRange };
 const char* damageName(Damage damage);
 
 class SafetyCell {

@@ -60,7 +60,7 @@ void SafetySequence::planOperatorEvents(int totalMs) {
     std::mt19937_64& r = m_planRng;
     if (chance(r, 6)) {
         const char* object = kDamageable[uniform(r, 0, 3)];
-        m_damagedFile = std::make_pair(std::string(object), static_cast<Damage>(uniform(r, 0, 3)));
+        m_damagedFile = std::make_pair(std::string(object), static_cast<Damage>(uniform(r, 0, 4)));
     }
     static const Action kPresses[] = {Action::Gas, Action::FeedPress, Action::RetractPress,
                                       Action::RedOn};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -79,6 +80,9 @@ SafetySequence::SafetySequence(uint64_t seed)
     m_cellPlan = planCell();
     planProgram();
     planEvents();
+    if (m_damagedFile) {
+        keepToThePagesRanges();
+    }
 }
 
 SafetySequence::~SafetySequence() = default;
@@ -169,6 +173,30 @@ CellPlan SafetySequence::planCell() {
     table.power_data[1] = {50, 2400, 1500, 90};
     plan.match.param_match["PowerData1"] = table;
     return plan;
+}
+
+void SafetySequence::keepToThePagesRanges() {
+    laserweld::LaserWeldSettingConfig& s = m_cellPlan.setting;
+    s.detection_time = std::max(s.detection_time, 100);
+    for (auto& entry : m_cellPlan.params.ls_data) {
+        laserweld::LsParam& p = entry.second.params;
+        p.wire_mode_start = std::min(p.wire_mode_start, 1);
+        p.wire_mode_end = std::min(p.wire_mode_end, 1);
+    }
+    // The speed-matching page takes four rows: two more on the lines between the planned two.
+    constexpr int kRows = 4;
+    for (auto& entry : m_cellPlan.match.param_match) {
+        std::map<int, laserweld::PowerDataRow>& rows = entry.second.power_data;
+        const laserweld::PowerDataRow first = rows.at(0);
+        const laserweld::PowerDataRow last = rows.at(1);
+        const auto between = [](int a, int b, int i) { return a + (b - a) * i / (kRows - 1); };
+        for (int i = 0; i < kRows; ++i) {
+            rows[i] = {between(first.speed, last.speed, i), between(first.power, last.power, i),
+                       between(first.frequency, last.frequency, i),
+                       between(first.dutycycle, last.dutycycle, i)};
+        }
+    }
+    m_cellPlan.curves = identityCurves(true);
 }
 
 int SafetySequence::estimateMs(const Segment& segment) const {

@@ -122,6 +122,9 @@ class SafetySequence {
 
     CellPlan planCell();
     laserweld::LsParam planRecipe();
+    // A controller that starts again takes back only a configuration within the ranges of
+    // the pendant's pages: a sequence that restarts it welds with one.
+    void keepToThePagesRanges();
     void planProgram();
     void planEvents();
     void planOperatorEvents(int totalMs);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "json_text.h"
+#include "kc/file_text.h"
 #include "kc/json_file.h"
 #include "services_fixture.h"
 #include "tarnel_api/io.h"
@@ -251,14 +252,18 @@ TEST_F(ConfigServicesTest, CurveServicesStoreTheirKindOnlyAndAnswerTheirOwnSucce
 }
 
 // A node count above the points held, or below zero, never makes a later write read past
-// the points: the file holds the points there are, and a restart reads them back. The
-// services refuse such counts; a file of an earlier version may still hold them.
+// the points: the file holds the points there are. The services refuse such counts, and so
+// does the next start: the file goes aside and the curves start from their defaults.
 TEST_F(ConfigServicesTest, NodeCountsBeyondThePointsAreHarmless) {
-    writeFile(WELD_CURVE_CONFIG,
-              R"({"laser_power_node": 9, "power_nodes_data": [[1, 100], [2, 200]],
-        "laser_feed_node": -4, "feed_nodes_data": [[1, 1], [2, 2]],
-        "laser_dutycycle_node": 2147483647, "dutycycle_nodes_data": [[1, 1]]})");
-    restart();
+    change<LaserWeldCurve>(WELD_CURVE_CONFIG, [](LaserWeldCurve& curve) {
+        curve.laser_power_node = 9;
+        curve.power_nodes_data = {{1.0, 100}, {2.0, 200}};
+        curve.laser_feed_node = -4;
+        curve.feed_nodes_data = {{1.0, 1}, {2.0, 2}};
+        curve.laser_dutycycle_node = 2147483647;
+        curve.dutycycle_nodes_data = {{1.0, 1}};
+        return true;
+    });
     EXPECT_EQ(returnOf("set_weld_curve_frequency_config", parseJson(R"({"laser_frequency_node": 2,
                                      "frequency_nodes_data": [[1, 10], [2, 20]]})")),
               "0");
@@ -270,11 +275,10 @@ TEST_F(ConfigServicesTest, NodeCountsBeyondThePointsAreHarmless) {
     EXPECT_EQ(file["dutycycle_nodes_data"], parseJson("[[1.0, 1]]"));
 
     restart();
-    const LaserWeldCurve curve = value<LaserWeldCurve>(WELD_CURVE_CONFIG);
-    EXPECT_EQ(curve.power_nodes_data.size(), 2u);
-    EXPECT_TRUE(curve.feed_nodes_data.empty());
-    EXPECT_EQ(curve.dutycycle_nodes_data.size(), 1u);
-    EXPECT_EQ(snapshot().values.at(WELD_CURVE_CONFIG), file);
+    EXPECT_EQ(fileText(WELD_CURVE_CONFIG), "<none>");
+    EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).serialize(), LaserWeldCurve{}.serialize());
+    EXPECT_TRUE(log.contains("(a value out of range: weld_curve_config power_nodes_data fewer "
+                             "points than laser_power_node)"));
 }
 
 TEST_F(ConfigServicesTest, CurveThatCannotBeReadLeavesTheStoredCurves) {
@@ -627,6 +631,27 @@ TEST_F(ConfigServicesTest, AWriteThatDoesNotReachTheFileFailsAndKeepsTheValue) {
             mendFile(how, path);
         }
     }
+}
+
+// A long note is saved as the text it is: written as escapes, this one would make a file over
+// the reader's limit, and the next start would lose every process data set with it.
+TEST_F(ConfigServicesTest, ALongNoteIsSavedAsUtf8AndReadBackAfterARestart) {
+    const std::string letter = "\xC3\xA9";  // é
+    std::string note = letter;
+    while (note.size() < 1500000)  // 2 MB; 6 MB as escapes
+        note += note;
+    Json::Value sets;
+    sets["LsData1"] = serializeLsData(LsData{});
+    sets["LsData1"]["Tips"] = note;
+    ASSERT_EQ(returnOf("set_weld_param_list_config", sets), "0");
+    const std::string saved = fileText(WELD_PARAM_CONFIG);
+    EXPECT_LT(saved.size(), kc::MAX_FILE_BYTES);
+    EXPECT_NE(saved.find("\"Tips\" : \"" + letter + letter), std::string::npos);
+    EXPECT_EQ(saved.find("\\u"), std::string::npos);
+
+    restart();
+    EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.at("LsData1").Tips, note);
+    EXPECT_EQ(fileText(WELD_PARAM_CONFIG), saved);
 }
 
 // Switching on is undone when its file write fails; switching off stays off.

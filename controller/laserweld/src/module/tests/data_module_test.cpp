@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
 #include "json_text.h"
+#include "kc/file_text.h"
 #include "kc/json_file.h"
 #include "kemra/module.h"
 #include "services_fixture.h"
@@ -222,6 +224,139 @@ TEST_F(DataModuleTest, ADamagedFileIsMovedAsideAndTheSavedMainSwitchStaysOff) {
         }
         EXPECT_TRUE(reported) << c.what;
         fs::remove_all(aside[0]);
+    }
+}
+
+// The start takes from a file only what the services would take: a value outside its field's
+// range (a number far too large, a curve that falls) is treated as a damaged file. The same
+// setup with the value in range switches welding on, so each case shows the refusal alone.
+TEST_F(DataModuleTest, AFileWithAValueOutOfRangeIsMovedAsideAndWeldingStaysOff) {
+    using Edit = void (*)(Json::Value&, const Json::Value&);
+    struct Case {
+        const char* object;
+        Edit edit;
+        Json::Value good;
+        Json::Value bad;
+        const char* refusal;
+        Json::Value defaults;
+        bool gatesWelding;  // the object takes part in the checks of switching on
+    };
+    LaserWeldSettingConfig settings;
+    settings.laser_main_enable = true;
+    LaserWeldIOConfig io;
+    io.gas_protect_port = "DO_2";
+    io.power_enabled = true;
+    io.power_port = "AO_1";
+    LaserWeldCurve curve;
+    curve.laser_power_node = 2;
+    Json::Value sets(Json::objectValue);
+    sets["LsData1"] = serializeLsData(LsData{});
+    const Json::Value tables = parseJson(R"({"PowerData1": {"PowerDataID": "PowerData1",
+        "power_enable": true, "frequency_enable": false, "dutycycle_enable": false,
+        "power_data": [[5, 800, 100, 50], [10, 1000, 120, 60],
+                                             [15, 1300, 150, 70], [20, 1600, 200, 80]]}})");
+    const Json::Value noObject(Json::objectValue);
+    const Case cases[] = {
+        {WELD_SETTING_CONFIG, [](Json::Value& d, const Json::Value& v) { d["laser_power"] = v; },
+         4000, 10000, "weld_setting_config laser_power outside 0..9999",
+         LaserWeldSettingConfig{}.serialize(), true},
+        {WELD_SETTING_CONFIG,
+         [](Json::Value& d, const Json::Value& v) { d["manual_gas_time"] = v; }, 1000, 1e308,
+         "weld_setting_config manual_gas_time outside 1000..10000",
+         LaserWeldSettingConfig{}.serialize(), true},
+        {WELD_SETTING_CONFIG,
+         [](Json::Value& d, const Json::Value& v) {
+             d["feedback_delay"] = 300;
+             d["laser_check_out_time"] = v;
+         },
+         300, 400,
+         "weld_setting_config laser_check_out_time above feedback_delay",
+         LaserWeldSettingConfig{}.serialize(), true},
+        {WELD_IO_CONFIG, [](Json::Value& d, const Json::Value& v) { d["power_type"] = v; }, 0, 7,
+         "weld_io_config power_type outside 0..2", LaserWeldIOConfig{}.serialize(), true},
+        {WELD_CURVE_CONFIG,
+         [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][1][1] = v; }, 3000,
+         7000, "weld_curve_config power_nodes_data[1][1] outside 0..6000",
+         LaserWeldCurve{}.serialize(), true},
+        {WELD_CURVE_CONFIG,
+         [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][1][0] = v; }, 5.0, 0.5,
+         "weld_curve_config power_nodes_data[1] not above the node before",
+         LaserWeldCurve{}.serialize(), true},
+        {WELD_PARAM_CONFIG,
+         [](Json::Value& d, const Json::Value& v) { d["LsData1"]["delay_time_start"] = v; }, 2000,
+         1e308, "LsData1 delay_time_start outside 0..2000", Json::Value(), false},
+        {WELD_PARAM_MATCH,
+         [](Json::Value& d, const Json::Value& v) { d["PowerData1"]["power_data"][3][0] = v; },
+         1000, 1001, "PowerData1 power_data[3] speed outside 0..1000", Json::Value(), false},
+    };
+    const std::map<std::string, Json::Value> base = {
+        {WELD_SETTING_CONFIG, settings.serialize()}, {WELD_IO_CONFIG, io.serialize()},
+        {WELD_CURVE_CONFIG, curve.serialize()},      {WELD_PARAM_CONFIG, sets},
+        {WELD_PARAM_MATCH, tables},
+    };
+    for (const Case& c : cases) {
+        for (const bool inRange : {true, false}) {
+            for (const auto& [object, document] : base)
+                writeFile(object, kc::jsonSerialize(document));
+            Json::Value document = base.at(c.object);
+            c.edit(document, inRange ? c.good : c.bad);
+            writeFile(c.object, kc::jsonSerialize(document));
+            user_log::clear();
+            restart();
+            const std::string what = std::string(c.refusal) + (inRange ? " (in range)" : "");
+            const std::vector<fs::path> aside = setAside(c.object);
+            EXPECT_TRUE(welderConnected() == (inRange || !c.gatesWelding)) << what;
+            if (inRange) {
+                EXPECT_TRUE(aside.empty()) << what;
+                EXPECT_EQ(snapshot().values.at(c.object), document) << what;
+                continue;
+            }
+            EXPECT_EQ(snapshot().values.at(c.object), c.defaults) << what;
+            EXPECT_EQ(fileText(c.object), "<none>") << what;
+            ASSERT_EQ(aside.size(), 1u) << what;
+            EXPECT_TRUE(log.contains(filePath(c.object) + " does not read whole (a value out of " +
+                                     "range: " + c.refusal + "), moved aside as " +
+                                     aside[0].string()))
+                << what;
+            bool reported = false;
+            for (const auto& report : user_log::reports()) {
+                reported = reported || (report.id == 1003001 &&
+                                        report.arg.find(c.refusal) != std::string::npos);
+            }
+            EXPECT_TRUE(reported) << what;
+            fs::remove(aside[0]);
+        }
+    }
+}
+
+// The message of a file moved aside says what was wrong with it.
+TEST_F(DataModuleTest, TheMessageOfAFileMovedAsideSaysWhy) {
+    struct Case {
+        std::string text;
+        std::string why;
+    };
+    const std::string tooLarge = "[" + std::string(kc::MAX_FILE_BYTES, ' ') + "]";
+    const Case cases[] = {
+        {tooLarge, "too large: " + std::to_string(tooLarge.size()) + " bytes, more than 4 MiB"},
+        {"{\"laser_power\": 12", "not valid JSON: Line 1, Column "},
+        {R"({"laser_power": "3000"})", "a value of the wrong type"},
+        {R"({"laser_power": 1e308})",
+         "a value out of range: weld_setting_config laser_power outside 0..9999"},
+        {R"({"laser_power": -1})",
+         "a value out of range: weld_setting_config laser_power outside 0..9999"},
+    };
+    for (const Case& c : cases) {
+        writeFile(WELD_SETTING_CONFIG, c.text);
+        user_log::clear();
+        restart();
+        EXPECT_TRUE(log.contains(filePath(WELD_SETTING_CONFIG) + " does not read whole (" + c.why))
+            << c.why;
+        ASSERT_EQ(user_log::reports().size(), 1u) << c.why;
+        EXPECT_EQ(user_log::reports()[0].arg.rfind(filePath(WELD_SETTING_CONFIG) + " (" + c.why, 0),
+                  0u)
+            << user_log::reports()[0].arg;
+        for (const fs::path& path : setAside(WELD_SETTING_CONFIG))
+            fs::remove(path);
     }
 }
 

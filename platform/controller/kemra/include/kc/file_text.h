@@ -27,4 +27,8 @@ FileRead readFileText(const std::string& path, std::string& text, std::string& e
 // column ("Line 2, Column 5: ...").
 bool parseJsonText(const std::string& text, Json::Value& value, std::string& error);
 
+// Whether a file holding `text` would be read: at most MAX_FILE_BYTES of JSON text that
+// parses; false with the reason otherwise.
+bool readableJsonText(const std::string& text, std::string& error);
+
 }  // namespace kc

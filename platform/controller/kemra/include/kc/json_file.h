@@ -21,10 +21,11 @@ std::string pathOf(const std::string& module, const std::string& object, const s
 Json::Value readJson(const std::string& path);
 
 // Replaces the file atomically (temporary file in the same folder, flushed, then renamed),
-// creating missing folders; a failure is logged as an error and answers false.
+// creating missing folders; a failure is logged as an error and answers false. A value whose
+// text readJson would refuse (too large, say) is not written and answers false.
 bool writeJson(const std::string& path, const Json::Value& value);
 
-// Styled JSON text, as written to the files.
+// Styled JSON text, as written to the files; text other than ASCII stays UTF-8.
 std::string jsonSerialize(const Json::Value& value);
 
 }  // namespace kc
