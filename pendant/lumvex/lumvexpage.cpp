@@ -65,8 +65,11 @@ QString scrollBarSheet() {
     return QStringLiteral("\n") + lines.join(QLatin1Char('\n'));
 }
 
+// Setting a sheet re-polishes every widget below, even with the same text.
 void setScaledSheet(QWidget* widget, const QString& sheet) {
-    widget->setStyleSheet(UiScale::scaleStylesheet(sheet, widget));
+    const QString scaled = UiScale::scaleStylesheet(sheet, widget);
+    if (widget->styleSheet() != scaled)
+        widget->setStyleSheet(scaled);
 }
 
 }  // namespace
@@ -147,15 +150,17 @@ LaserWeldPage::LaserWeldPage(QWidget* parent) : QWidget(parent), ui(new Ui_Laser
     ui->verticalLayout_4->setAlignment(Qt::AlignTop);
     ui->verticalLayout_4->setSpacing(0);
     ui->verticalLayout_4->setContentsMargins(0, 0, 0, 0);
+    // Set before the pages exist, so that their widgets are polished once, when first shown.
+    setScaledSheet(this, scrollBarSheet());
+    setScaledSheet(ui->wgtContent, QStringLiteral("QWidget{background-color:white;}"));
+    setScaledSheet(ui->wgtTitle, QStringLiteral("QWidget{background-color:white;}"));
+    setScaledSheet(ui->lblTitle,
+                   QStringLiteral("QLabel#lblTitle{font:bold 16px;min-height:30px;}"));
     createPages();
     trackingPageIndex = ui->stackedWidget->indexOf(laserTrackingPage);
     connect(ui->stackedWidget, &StackedWidgetFit::currentChanged, this,
             &LaserWeldPage::onTrackingPageShown);
     ui->stackedWidget->refreshCurrentPageLayout();
-    setScaledSheet(ui->wgtContent, QStringLiteral("QWidget{background-color:white;}"));
-    setScaledSheet(ui->wgtTitle, QStringLiteral("QWidget{background-color:white;}"));
-    setScaledSheet(ui->lblTitle,
-                   QStringLiteral("QLabel#lblTitle{font:bold 16px;min-height:30px;}"));
 }
 
 LaserWeldPage::~LaserWeldPage() {
@@ -247,7 +252,7 @@ void LaserWeldPage::showEvent(QShowEvent* event) {
 }
 
 void LaserWeldPage::initStyle() {
-    setStyleSheet(UiScale::scaleStylesheet(scrollBarSheet(), this));
+    setScaledSheet(this, scrollBarSheet());
     weldSettingPage->initStyle();
     weldioPage->initStyle();
     curvePage->initStyle();

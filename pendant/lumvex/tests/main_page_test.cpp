@@ -215,6 +215,21 @@ class StyleChanges : public QObject {
     }
 };
 
+// The main page's sheets are set before its pages are built: styling it again polishes none of
+// the widgets outside the pages' own sheets.
+TEST_F(MainPageTest, StylingLeavesTheSheetsSetAtBuildAlone) {
+    StyleChanges styleChanges;
+    const QList<QWidget*> outside = {page.findChild<QWidget*>("wgtContent"),
+                                     page.findChild<QWidget*>("lblTitle"),
+                                     page.findChild<QWidget*>("scrollArea")};
+    for (QWidget* widget : outside)
+        widget->installEventFilter(&styleChanges);
+    for (QToolButton* button : navButtons())
+        button->installEventFilter(&styleChanges);
+    page.initStyle();
+    EXPECT_EQ(styleChanges.count, 0);
+}
+
 // The first frame of the IO page, as the operator opens it and as each tab is first chosen,
 // is the page it settles to: nothing moves once the deferred work has run.
 TEST_F(MainPageTest, IoTablesDrawTheirSettledLayoutInTheirFirstFrame) {
