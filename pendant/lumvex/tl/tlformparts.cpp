@@ -3,6 +3,7 @@
 #include <QSpinBox>
 
 #include "tl/tllaserweldlog.h"
+#include "tl/tllaserwelduilt.h"
 
 namespace tlform {
 
@@ -57,11 +58,19 @@ void onAnyChange(QObject* owner, std::initializer_list<QComboBox*> combos,
     }
 }
 
-void reportEmptyArgument(const QStringList& arguments) {
+LineArguments readLineArguments(const QString& line, QString& name, QStringList& arguments) {
+    if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
+        return LineArguments::Unreadable;
+    }
+    arguments = lumva::util::rejoinQuotedTexts(arguments);
+    if (!arguments.contains(QString())) {
+        return LineArguments::Read;
+    }
     lumva::log::warning() << "LASER::"
                           << "FillWith"
                           << " Empty parameter, line not opened! params:"
                           << QStringLiteral("(%1)").arg(arguments.join(QStringLiteral(", ")));
+    return LineArguments::EmptyArgument;
 }
 
 }  // namespace tlform

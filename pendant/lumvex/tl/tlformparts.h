@@ -26,7 +26,11 @@ void addMissing(QComboBox* combo, const QStringList& names);
 void onAnyChange(QObject* owner, std::initializer_list<QComboBox*> combos,
                  std::initializer_list<QSpinBox*> spinBoxes,
                  const std::function<void()>& changed);
-// The warning line of an editor that does not open a line with an empty argument.
-void reportEmptyArgument(const QStringList& arguments);
+// What an editor can open of a program line.
+enum class LineArguments { Unreadable, EmptyArgument, Read };
+// The line's name and arguments, each in its place, quoted texts whole. A line with an empty
+// argument is not opened, and a warning says so: read without it, the arguments after it would
+// land in the wrong fields.
+LineArguments readLineArguments(const QString& line, QString& name, QStringList& arguments);
 
 }  // namespace tlform

@@ -122,18 +122,14 @@ void TLLaserOnInsertWidget::FillWith(const QString& line) {
     try {
         QString name;
         QStringList arguments;
-        if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
+        const tlform::LineArguments read = tlform::readLineArguments(line, name, arguments);
+        if (read == tlform::LineArguments::Unreadable) {
             return;
         }
-        arguments = lumva::util::rejoinQuotedTexts(arguments);
-        // Read without it, the arguments after an empty one would land in the wrong fields.
-        if (arguments.contains(QString())) {
-            tlform::reportEmptyArgument(arguments);
-            lineNotOpened = true;
-            return;
+        lineNotOpened = read == tlform::LineArguments::EmptyArgument;
+        if (!lineNotOpened) {
+            fillFromArguments(arguments);
         }
-        lineNotOpened = false;
-        fillFromArguments(arguments);
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__

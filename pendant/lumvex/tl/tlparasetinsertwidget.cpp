@@ -12,7 +12,6 @@
 #include <exception>
 
 #include "tl/tllaserweldlog.h"
-#include "tl/tllaserwelduilt.h"
 
 namespace {
 
@@ -138,18 +137,14 @@ void TLParaSetInsertWidget::FillWith(const QString& line) {
                             << "-" << line;
         QString name;
         QStringList arguments;
-        if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
+        const tlform::LineArguments read = tlform::readLineArguments(line, name, arguments);
+        if (read == tlform::LineArguments::Unreadable) {
             return;
         }
-        arguments = lumva::util::rejoinQuotedTexts(arguments);
-        // Read without it, the arguments after an empty one would land in the wrong fields.
-        if (arguments.contains(QString())) {
-            tlform::reportEmptyArgument(arguments);
-            lineNotOpened = true;
-            return;
+        lineNotOpened = read == tlform::LineArguments::EmptyArgument;
+        if (!lineNotOpened) {
+            fillFromArguments(name, arguments);
         }
-        lineNotOpened = false;
-        fillFromArguments(name, arguments);
     } catch (const std::exception& error) {
         lumva::log::warning() << "LASER::"
                               << "FillWith" << __LINE__
