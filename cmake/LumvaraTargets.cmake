@@ -136,12 +136,20 @@ if(LUMVARA_FUZZ)
   add_custom_target(fuzzers)
 endif()
 
-# A libFuzzer target; built only with LUMVARA_FUZZ on clang.
+# A libFuzzer target; built only with LUMVARA_FUZZ on clang. SEEDS (files or globs) are the
+# inputs a run starts from: random bytes rarely get past a parser. Their list goes to
+# fuzz/seeds/<name> in the build tree, one file a line, for run_fuzzers in scripts/lib.sh.
 function(lumvara_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT LUMVARA_FUZZ)
     return()
   endif()
+  file(GLOB seeds CONFIGURE_DEPENDS ${ARG_SEEDS})
+  if(ARG_SEEDS AND NOT seeds)
+    message(FATAL_ERROR "${name}: no seed matches ${ARG_SEEDS}")
+  endif()
+  list(JOIN seeds "\n" seed_lines)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/seeds/${name} CONTENT "${seed_lines}\n")
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   lumvara_target_defaults(${name})

@@ -43,13 +43,28 @@ tsan_targets() {
     | sed -E 's/.*\(\s*([A-Za-z0-9_]+).*/\1/' | sort -u | tr '\n' ' '
 }
 
+# Each target starts from copies of its seeds (the build lists them in fuzz/seeds/<name>) in a
+# temporary corpus, so that what a run finds never lands in the source tree.
+copy_seeds() {
+  local list=$1 corpus=$2
+  local n=0 seed
+  [[ -f "$list" ]] || return 0
+  while IFS= read -r seed; do
+    [[ -n "$seed" ]] || continue
+    # Numbered: examples and seed folders may hold files of the same name.
+    cp "$seed" "$corpus/$((n++))-$(basename "$seed")"
+  done <"$list"
+}
+
 run_fuzzers() {
   local dir=$1 runs=$2
-  local corpus
+  local corpus name
   for f in "$dir"/fuzz/*; do
     [[ -x "$f" && -f "$f" ]] || continue
+    name=$(basename "$f")
     corpus=$(mktemp -d)
-    echo "fuzz: $(basename "$f") for $runs runs"
+    copy_seeds "$dir/fuzz/seeds/$name" "$corpus"
+    echo "fuzz: $name for $runs runs from $(find "$corpus" -type f | wc -l) seeds"
     "$f" -runs="$runs" -seed=1 -max_len=4096 "$corpus" 2>&1 | tail -n 3
     rm -rf "$corpus"
   done

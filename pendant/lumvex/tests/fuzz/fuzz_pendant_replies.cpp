@@ -25,6 +25,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define LEAKS_CHECKED 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
+
 #include "JsonCommon.h"
 #include "buttonmonitorpage.h"
 #include "kemra/modulemanager.h"
@@ -209,10 +216,20 @@ class Generator {
     size_t m_pos = 0;
 };
 
+// Qt's parser loses the earlier value of a key given twice in one object when that value is an
+// object or an array. The leak is the library's, so what the parser allocates is not checked at
+// exit; what the readers allocate from the document still is.
+QJsonDocument parseText(const uint8_t* data, size_t size) {
+#if LEAKS_CHECKED
+    const __lsan::ScopedDisabler parserLeaks;
+#endif
+    return QJsonDocument::fromJson(
+        QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+}
+
 QJsonValue valueOf(const uint8_t* data, size_t size, const std::vector<QJsonValue>& shapes) {
     if (size > 0 && (data[0] == '{' || data[0] == '[')) {
-        const QJsonDocument document = QJsonDocument::fromJson(
-            QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+        const QJsonDocument document = parseText(data, size);
         return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     }
     return Generator(data, size).top(shapes);
