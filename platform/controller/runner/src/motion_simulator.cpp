@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "g3log/g3log.h"
 #include "runner/program_data.h"
@@ -10,6 +11,8 @@ namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A step cut at a trigger's due point may stop a hair short of it.
+constexpr double kDueSlack = 1e-4;  // s
 using tarnel_api::const_data::pose::PointAPI;
 using namespace tarnel_api::motion_cmd;
 namespace pm = tarnel_api::plugin_motion;
@@ -269,6 +272,10 @@ void MotionSimulator::advance(double dt, std::vector<Action>& actions) {
     Command& command = m_queue.front();
     if (!command.started)
         startFront(actions);
+    // A step ends where the next trigger falls due, so that it fires its full time before the
+    // target however late the thread ran.
+    if (!m_paused)
+        dt = std::min(dt, timeToNextTrigger(command));
     const double a = m_options.acceleration;
     const double rest = command.path.length() - command.done;
     const double target = m_paused ? 0.0 : command.speed;
@@ -338,13 +345,24 @@ void MotionSimulator::fireDueTriggers(Command& command, bool all, std::vector<Ac
     const auto& triggers = command.args.triggers();
     const double remaining = all ? 0.0 : remainingTime(command);
     for (size_t i = 0; i < triggers.size(); ++i) {
-        if (command.fired[i] || (!all && remaining > std::max(triggers[i].time, 0.0)))
+        if (command.fired[i] || (!all && remaining > std::max(triggers[i].time, 0.0) + kDueSlack))
             continue;
         command.fired[i] = true;
         record(MotionEvent::Kind::Trigger, command);
         if (triggers[i].callback)
             actions.push_back(triggers[i].callback);
     }
+}
+
+double MotionSimulator::timeToNextTrigger(const Command& command) const {
+    const auto& triggers = command.args.triggers();
+    const double remaining = remainingTime(command);
+    double next = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < triggers.size(); ++i) {
+        if (!command.fired[i])
+            next = std::min(next, std::max(remaining - std::max(triggers[i].time, 0.0), 0.0));
+    }
+    return next;
 }
 
 double MotionSimulator::remainingTime(const Command& command) const {

@@ -134,6 +134,7 @@ class MotionSimulator : public tarnel_api::motion_cmd::sim::Backend {
     void startFront(std::vector<Action>& actions);
     void finishFront(std::vector<Action>& actions);
     void fireDueTriggers(Command& command, bool all, std::vector<Action>& actions);
+    double timeToNextTrigger(const Command& command) const;
     double remainingTime(const Command& command) const;
     int planForward(const tarnel_api::motion_cmd::MotionCmdArgsAPI& args,
                     const geometry::Frame& from, MotionPath& path) const;
