@@ -9,6 +9,10 @@ if(LUMVARA_SANITIZE STREQUAL "address")
   target_link_options(lumvara_sanitizers INTERFACE -fsanitize=address,undefined)
 elseif(LUMVARA_SANITIZE STREQUAL "thread")
   target_compile_options(lumvara_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  # Boost.Asio fences each handler call, which the sanitizer does not model, and GCC warns in
+  # every file that runs a handler. Handlers pass through the scheduler's locked queue, which
+  # the sanitizer does see.
+  target_compile_options(lumvara_sanitizers INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
   target_link_options(lumvara_sanitizers INTERFACE -fsanitize=thread)
 endif()
 
