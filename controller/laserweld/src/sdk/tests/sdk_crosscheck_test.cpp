@@ -232,6 +232,52 @@ TEST_F(SdkCrossCheckTest, ProcessSetsAgreeWithTheServiceAtEveryLimit) {
     EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).serialize(), stored);
 }
 
+// The table around the sets: names, ids and the kind of each level.
+TEST_F(SdkCrossCheckTest, ProcessSetNamesAgreeWithTheService) {
+    const auto set = [](const char* name, const char* id) {
+        Json::Value table = wholeSet("LsData3");
+        Json::Value one = table["LsData3"];
+        one["LsDataID"] = parseJson(id);
+        Json::Value out(Json::objectValue);
+        out[name] = one;
+        return out;
+    };
+    struct Case {
+        Json::Value payload;
+        const char* what;
+        bool accepted;
+    };
+    // Names other than LsData1 to LsData30 are passed over on both routes, as documented.
+    const Case cases[] = {
+        {set("LsData3", R"("LsData3")"), "matching id", true},
+        {set("LsData30", R"("LsData30")"), "last name", true},
+        {set("LsData31", R"("LsData31")"), "one past the last name", true},
+        {set("LsData0", R"("LsData0")"), "one before the first name", true},
+        {set("LsData3", R"("LsData4")"), "id of another set", true},
+        {set("LsData3", "3"), "id of a number", false},
+        {set("LsData3", "null"), "id null", false},
+        {parseJson(R"({"LsData3": null})"), "set null", false},
+        {parseJson(R"({"LsData3": []})"), "set an array", false},
+        {parseJson("{}"), "no set", false},
+        {parseJson("[]"), "an array of sets", false},
+    };
+    for (const auto& [payload, what, accepted] : cases) {
+        const Snapshot before = snapshot();
+        const auto files = folderDigest();
+        const int sdk = code("set_process_param", payload);
+        EXPECT_EQ(sdk == 0, accepted) << what << ": " << sdk;
+        if (sdk != 0)
+            expectNothingChanged(before, files, what);
+        const Snapshot bySdk = snapshot();
+        const bool service = serviceAccepted(returnOf("set_weld_param_list_config", payload));
+        EXPECT_EQ(sdk == 0, service) << what << ": " << sdk;
+        EXPECT_EQ(snapshot(), bySdk) << what;
+        if (sdk == 0) {
+            EXPECT_EQ(storedRefusal(WELD_PARAM_CONFIG), "") << what;
+        }
+    }
+}
+
 // The SDK's own documented rule: a client may name only some members of a set (the others
 // read as 0); the service takes whole sets only. A member left out whose range has no 0 is
 // refused by both.
