@@ -98,6 +98,16 @@ bool laserSwitchedOnThenOff(const std::string& port) {
     return false;
 }
 
+// The outputs written with a value other than 0 since the board's log was cleared.
+std::string outputsSwitchedOn() {
+    std::string on;
+    for (const auto& write : board::writes()) {
+        if (write.value != 0.0)
+            on += write.name + "=" + std::to_string(write.value) + " ";
+    }
+    return on;
+}
+
 std::string stepName() {
     return LaserWeldControl::GetInstance()->step_Name();
 }
@@ -113,13 +123,14 @@ class SdkCrossCheckTest : public ServicesTest {
     static int code(const std::string& name, const Json::Value& input) {
         return command(name, input).result.code();
     }
-    // Nothing stored, no file touched, no output written since `before` was taken.
-    void expectNothingChanged(const Snapshot& before,
-                              const std::map<std::string, std::string>& files,
-                              const std::string& what) {
+    // Nothing stored, no file touched, no output switched on since the board's log was
+    // cleared. (A machine that connected just before may still be writing its outputs off.)
+    static void expectNothingChanged(const Snapshot& before,
+                                     const std::map<std::string, std::string>& files,
+                                     const std::string& what) {
         EXPECT_EQ(snapshot(), before) << what;
         EXPECT_EQ(folderDigest(), files) << what;
-        EXPECT_TRUE(board::writes().empty()) << what;
+        EXPECT_EQ(outputsSwitchedOn(), "") << what;
     }
     // A path weld ends with laser_off; a short spot weld ends by itself, its phase last (the
     // log then counts more than `phasesBefore` cleared phases).
@@ -439,7 +450,7 @@ TEST_F(SdkCrossCheckTest, CommandsWithoutArgumentsIgnoreTheirInput) {
         EXPECT_EQ(LaserOff_Executor(nullptr, {})(), tarnel_api::tl_cmd::CMD_PROCESS_FATAL) << text;
         EXPECT_FALSE(Iface_lsParamMatch_IsOn()) << text;
         EXPECT_EQ(userLogKeys(), offBySdk) << text;
-        EXPECT_TRUE(board::writes().empty()) << text;
+        EXPECT_EQ(outputsSwitchedOn(), "") << text;
 
         Iface_lsParamMatch_On();
         EXPECT_EQ(code("ls_para_match_off", input), 0) << text;
@@ -634,7 +645,7 @@ TEST_F(SdkCrossCheckTest, LsMoveLRefusesWhatTheInstructionPathRefuses) {
         user_log::clear();
         EXPECT_EQ(command("lsmovel", parseJson(c.input)).result.code(), c.code) << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
-        EXPECT_TRUE(board::writes().empty()) << c.what;
+        EXPECT_EQ(outputsSwitchedOn(), "") << c.what;
         EXPECT_EQ(userLogKeys(),
                   c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{})
             << c.what;
