@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cmath>
-#include <exception>
 #include <string>
 
 #include "control/laser_weld_control.h"
@@ -103,29 +102,62 @@ int manualWire(const Json::Value& input, const char* command, const char* legacy
     return action(on) ? SDK_OK : SDK_NOT_DONE;
 }
 
-// "process_name" (default "LsData1") and "in_place_wait_ms" (-1 when absent); false when one
-// of them cannot be read.
-bool readLaserOnArgs(const Json::Value& input, std::string* process, int* waitMs) {
-    const kemra::JsonRef in(input);
-    try {
-        *process = in.at("process_name").toString("LsData1");
-        *waitMs = in.has("in_place_wait_ms") ? in.at("in_place_wait_ms").toInt(0) : -1;
-    } catch (const std::exception&) {
+// Arguments come in an object; no input at all takes every default. A bare value (a name
+// sent without its key, say) would otherwise weld with the defaults instead.
+bool argumentsReadable(const Json::Value& input) {
+    return input.isNull() || input.isObject();
+}
+
+// A name as the instructions take it: a text; absent gives `fallback`. False for any other
+// kind of value, null included, which no instruction line could hold.
+bool readName(const Json::Value& input, const char* fallback, std::string* name) {
+    if (!argumentsReadable(input))
         return false;
+    if (!kemra::JsonRef(input).has("process_name")) {
+        *name = fallback;
+        return true;
+    }
+    const Json::Value& value = input["process_name"];
+    if (!value.isString())
+        return false;
+    *name = value.asString();
+    return true;
+}
+
+// The in-place wait of laser_on, as the LaserOn instruction and the program checker take it:
+// a whole number (negative: a path weld), absent -1. Wider than int, it keeps its sign and
+// its decimal text for the report.
+struct LaserOnWait {
+    long long ms = -1;
+    std::string text = "-1";
+};
+
+bool readWait(const Json::Value& input, LaserOnWait* wait) {
+    if (!kemra::JsonRef(input).has("in_place_wait_ms"))
+        return true;
+    const Json::Value& value = input["in_place_wait_ms"];
+    if (value.isBool() || !value.isIntegral())
+        return false;
+    if (value.isInt64()) {
+        wait->ms = value.asInt64();
+        wait->text = std::to_string(wait->ms);
+    } else {
+        wait->ms = LLONG_MAX;
+        wait->text = std::to_string(value.asUInt64());
     }
     return true;
 }
 
-int startLaser(int waitMs) {
+int startLaser(const LaserOnWait& wait) {
     int started = 0;
-    if (waitMs < 0) {
+    if (wait.ms < 0) {
         Iface_weldState_Enter();
         started = Iface_laserOn_Start();
-    } else if (waitMs > LONGEST_IN_PLACE_WAIT_MS) {
-        ReportUserLogAPI(USER_LOG_BAD_WAIT, "1004118.ArgError.LaserOnWait", std::to_string(waitMs));
+    } else if (wait.ms > LONGEST_IN_PLACE_WAIT_MS) {
+        ReportUserLogAPI(USER_LOG_BAD_WAIT, "1004118.ArgError.LaserOnWait", wait.text);
         return SDK_BAD_ARGUMENT;
     } else {
-        started = Iface_laserOn_StartWithInPlaceWait(static_cast<unsigned>(waitMs));
+        started = Iface_laserOn_StartWithInPlaceWait(static_cast<unsigned>(wait.ms));
     }
     return started == 0 ? SDK_OK : SDK_REFUSED;
 }
@@ -313,8 +345,8 @@ int handleSetManualGas(const Json::Value& input) {
 int handleLaserOn(const Json::Value& input) {
     logReceive("laser_on", input);
     std::string process;
-    int waitMs = -1;
-    if (!readLaserOnArgs(input, &process, &waitMs))
+    LaserOnWait wait;
+    if (!readName(input, "LsData1", &process) || !readWait(input, &wait))
         return SDK_UNREADABLE;
     clearRestartRecord();
     SetLaserWeldID(process);
@@ -332,7 +364,7 @@ int handleLaserOn(const Json::Value& input) {
         ReportUserLogAPI(USER_LOG_FUNC_NOT_ENABLED, "1004102.FuncNotEnable", "LaserOn");
         return SDK_REFUSED;
     }
-    return startLaser(waitMs);
+    return startLaser(wait);
 }
 
 int handleLaserOff(const Json::Value& input) {
@@ -363,11 +395,8 @@ int handleLaserOff(const Json::Value& input) {
 int handleLsParaMatch(const Json::Value& input) {
     logReceive("ls_para_match", input);
     std::string table;
-    try {
-        table = kemra::JsonRef(input).at("process_name").toString("LsData1");
-    } catch (const std::exception&) {
+    if (!readName(input, "LsData1", &table))
         return SDK_UNREADABLE;
-    }
     setPowerDataID(table);
     if (!Iface_powerMatch_HasDataID()) {
         ReportUserLogAPI(USER_LOG_UNKNOWN_DATA, "1004108.LaserCheck7", table);

@@ -79,7 +79,8 @@ struct LsMoveElement {
 };
 
 // Reads one element; `laserDataId` is the id current at this element, changed by its
-// "process_name". 0, -101 (no point) or -103 (no usable speed).
+// "process_name". 0, -101 (no point, a field of the wrong kind) or -103 (an unknown set, no
+// usable speed, a negative zone).
 int prepareLsMoveL(const kemra::JsonRef& element, std::string& laserDataId, LsMoveElement& move);
 // Sends one element with its weld hooks; the last one carries `command`. 0, or -201 when the
 // runtime refuses it.

@@ -19,6 +19,7 @@
 #include "sdk/laser_weld_sdk_interface.h"
 #include "tarnel_api/motion_cmd.h"
 #include "tarnel_api/plugin_motion.h"
+#include "tarnel_api/user_log.h"
 
 namespace laserweld::sdk {
 namespace {
@@ -32,6 +33,7 @@ using tarnel_api::motion_cmd::MotionCmdArgsAPI;
 
 constexpr double DEFAULT_ORIENTATION_SPEED = 2.0;
 constexpr int CONF_VALUES = 8;
+constexpr int LSMOVEL_UNKNOWN_SET_LOG = 1004108;
 
 // A number of the point (absent: 0); throws Json::LogicError for a value that is no finite
 // number, which no move can reach.
@@ -119,6 +121,38 @@ double recipeSpeed(const std::string& laserDataId) {
         const auto found = sets.ls_data.find(laserDataId);
         return found == sets.ls_data.end() ? 0.0 : found->second.params.welding_speed;
     });
+}
+
+// A text, as the instructions take a data set's name; absent: empty. Any other value (null
+// included) is no name.
+bool readProcessName(const kemra::JsonRef& element, std::string& name) {
+    const kemra::JsonRef value = element.at("process_name");
+    if (!value.exists()) {
+        name.clear();
+        return true;
+    }
+    if (!value.value().isString())
+        return false;
+    name = value.value().asString();
+    return true;
+}
+
+// A named set must exist, as LaserOn and LsParaSet require before a weld move: a weld along
+// the path would otherwise run on a set nobody can read.
+bool knownProcess(const std::string& name) {
+    if (Iface_checkLaserDataID2(name))
+        return true;
+    LOG(ERROR) << "laser_weld_sdk.lsmovel unknown process_name " << name;
+    tarnel_api::user_log::ReportUserLogAPI(LSMOVEL_UNKNOWN_SET_LOG, "1004108.LaserCheck7", name);
+    return false;
+}
+
+// A zone as a program's zone data holds it: 0 (fine) or more.
+bool zoneUsable(double zone) {
+    if (zone >= 0.0)
+        return true;
+    LOG(ERROR) << "laser_weld_sdk.lsmovel zone refused: negative";
+    return false;
 }
 
 std::shared_ptr<QuickMoveData> moveRecord(const LsMoveElement& move, const PointAPI& start,
@@ -259,10 +293,14 @@ int prepareLsMoveL(const kemra::JsonRef& element, std::string& laserDataId, LsMo
         return SDK_UNREADABLE;
     }
     try {
-        move.processName = element.at("process_name").toString("");
+        if (!readProcessName(element, move.processName))
+            return SDK_UNREADABLE;
         move.prepLaserOff = element.at("prep_laser_off").toBool(false);
-        if (!move.processName.empty())
+        if (!move.processName.empty()) {
+            if (!knownProcess(move.processName))
+                return SDK_BAD_ARGUMENT;
             laserDataId = move.processName;
+        }
         if (!fillLsMoveSpeed(element, laserDataId, move.speed))
             return SDK_BAD_ARGUMENT;
         const kemra::JsonRef traj = element.at("traj");
@@ -271,7 +309,7 @@ int prepareLsMoveL(const kemra::JsonRef& element, std::string& laserDataId, LsMo
     } catch (const std::exception&) {
         return SDK_UNREADABLE;
     }
-    return SDK_OK;
+    return zoneUsable(move.zone.path) ? SDK_OK : SDK_BAD_ARGUMENT;
 }
 
 int sendOneLsMoveL(const LsMoveElement& move, const std::string& key, bool last,

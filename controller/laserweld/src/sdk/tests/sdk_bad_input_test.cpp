@@ -87,9 +87,10 @@ const CommandCase COMMAND_CASES[] = {
     {"set_feed_wire", "enable", {0, 0, 0, 0, -101, -101, -101, -101}},
     {"set_retract_wire", "set_weld_retract_wire", {0, 0, 0, 0, -101, -101, -101, -101}},
     {"set_manual_gas", "enable", {-1, -1, -1, -1, -1, -1, -1, -1}},
-    {"laser_on", "process_name", {-103, -103, -103, -103, -103, -101, -101, -101}},
+    // Arguments come in an object: a bare value is refused, not run with the defaults.
+    {"laser_on", "process_name", {-101, -101, -101, -101, -103, -101, -101, -101}},
     {"laser_off", "enable", {-201, -201, -201, -201, -201, -201, -201, -201}},
-    {"ls_para_match", "process_name", {-103, -103, -103, -103, -103, -101, -101, -101}},
+    {"ls_para_match", "process_name", {-101, -101, -101, -101, -103, -101, -101, -101}},
     {"ls_para_match_off", "enable", {0, 0, 0, 0, 0, 0, 0, 0}},
     {"lsmovel", "path", {-103, -101, -101, -103, -101, -101, -101, -101}},
 };

@@ -26,10 +26,10 @@ class LsMoveLTest : public ServicesTest {
         return command("lsmovel", parseJson(input));
     }
     static std::vector<motion::sim::Sent> sent() { return motion::sim::sent(); }
-    static void addRecipe(int weldingSpeed) {
+    static void addRecipe(int weldingSpeed, const char* name = "LsData1") {
         Json::Value sets;
-        sets["LsData1"] = sparseSet();
-        sets["LsData1"]["welding_speed"] = weldingSpeed;
+        sets[name] = sparseSet();
+        sets[name]["welding_speed"] = weldingSpeed;
         ASSERT_EQ(command("set_process_param", sets).result.code(), 0);
     }
     // Runs a move's callback on a thread of its own, as the motion service does.
@@ -207,6 +207,8 @@ TEST_F(LsMoveLTest, RuntimeRefusalMidPathStopsTheMovesSentBefore) {
         {"second of three refused", std::make_shared<RefuseSecond>(), 1, true},
         {"first refused", nullptr, 0, false},
     };
+    addRecipe(20, "LsData2");
+    addRecipe(20, "LsData3");
     for (const Case& c : cases) {
         tarnel_api::plugin_motion::sim::clear();
         motion::sim::setBackend(c.backend);
@@ -239,6 +241,7 @@ TEST_F(LsMoveLTest, SpeedFromTheRecipeOfTheCurrentOrNamedSet) {
     EXPECT_EQ(sent()[0].args.speed().ori, 2.0);
 
     // The name becomes current also when "traj" gives the speed.
+    addRecipe(30, "LsData9");
     SetLaserWeldID("");
     ASSERT_EQ(lsmovel(R"({"process_name": "LsData9", "trans": [0, 0, 0],
                           "traj": {"speed": 0.5, "rot_speed": 1.5, "jnt_speed": 7,
