@@ -131,32 +131,38 @@ const std::vector<Range> PROCESS_RANGES = {
     {"process_job", 0, 99},
 };
 
-constexpr const char* IO_CHANNELS[] = {
-    "laser_enable",
-    "power",
-    "frequency",
-    "duty_cycle",
-    "red_light",
-    "gas_protect",
-    "wire_speed",
-    "wire_feed",
-    "retract_direction",
-    "manual_wire_feed",
-    "manual_retract",
-    "power_feedback",
-    "light_feedback",
-    "laser_alarm",
-    "shield_gas_feedback",
-    "wire_speed_feedback",
-    "wire_feed_feedback",
-    "wire_feeder_alarm",
-    "adhesion_detection_en",
-    "descent_signal",
-    "swing_job",
-    "process_job",
-    "adhesion_detection_feedback",
-    "external_alarm",
+struct IoChannel {
+    const char* name;
+    bool group;  // analogue-valued: driven or read as a group signal with type 1
 };
+
+const IoChannel IO_CHANNELS[] = {
+    {"laser_enable", false},
+    {"power", true},
+    {"frequency", true},
+    {"duty_cycle", true},
+    {"red_light", false},
+    {"gas_protect", false},
+    {"wire_speed", true},
+    {"wire_feed", false},
+    {"retract_direction", false},
+    {"manual_wire_feed", false},
+    {"manual_retract", false},
+    {"power_feedback", true},
+    {"light_feedback", false},
+    {"laser_alarm", false},
+    {"shield_gas_feedback", false},
+    {"wire_speed_feedback", true},
+    {"wire_feed_feedback", false},
+    {"wire_feeder_alarm", false},
+    {"adhesion_detection_en", false},
+    {"descent_signal", false},
+    {"swing_job", false},
+    {"process_job", false},
+    {"adhesion_detection_feedback", false},
+    {"external_alarm", false},
+};
+constexpr double GROUP_TYPE = 1;
 constexpr double REGISTER_TYPE = 2;
 constexpr double INDEX_MAX = 2147483647.0;
 
@@ -178,6 +184,8 @@ const CurveRange CURVE_RANGES[] = {
 constexpr int NODES_MIN = 2;
 constexpr int NODES_MAX = 10;
 constexpr double COMMAND_MAX = 65535.99;
+// The pendant's editor keeps a command value to two decimals.
+constexpr double COMMAND_STEPS = 100.0;
 
 // The speed-matching editor: four rows of speed, power, frequency, duty cycle.
 constexpr int MATCH_ROWS = 4;
@@ -191,8 +199,20 @@ const Range MATCH_COLUMNS[] = {
 constexpr const char* MATCH_ENABLES[] = {nullptr, "power_enable", "frequency_enable",
                                          "dutycycle_enable"};
 
+// Whether a command value is a whole number of hundredths, as the page can show it.
+bool commandInSteps(const kemra::JsonRef& command, const std::string& where,
+                    const std::string& field) {
+    const double steps = command.value().asDouble() * COMMAND_STEPS;
+    if (std::abs(steps - std::round(steps)) <= 1e-6)
+        return true;
+    refuse(where, field, "finer than 0.01");
+    return false;
+}
+
+// `payload`: the command values must also be ones the pendant can show; a stored curve written
+// before that rule is still used as it is.
 bool curvePointsInRange(const CurveRange& kind, const kemra::JsonRef& points, int count,
-                        const std::string& where) {
+                        const std::string& where, bool payload) {
     if (!points.isArray() || points.arraySize() < count) {
         refuse(where, kind.pointsKey, "fewer points than " + std::string(kind.countKey));
         return false;
@@ -208,6 +228,7 @@ bool curvePointsInRange(const CurveRange& kind, const kemra::JsonRef& points, in
             return false;
         }
         if (!numberInRange(point.at(0), 0, COMMAND_MAX, true, where, field + "[0]") ||
+            (payload && !commandInSteps(point.at(0), where, field + "[0]")) ||
             !numberInRange(point.at(1), kind.yMin, kind.yMax, false, where, field + "[1]")) {
             return false;
         }
@@ -298,7 +319,27 @@ bool storedCurvesInRange(const kemra::JsonRef& curves) {
         if (count.isNull() || (count.value().isNumeric() && count.value().asDouble() == 0.0))
             continue;
         if (!numberInRange(count, NODES_MIN, NODES_MAX, false, where, kind.countKey) ||
-            !curvePointsInRange(kind, curves.at(kind.pointsKey), count.value().asInt(), where)) {
+            !curvePointsInRange(kind, curves.at(kind.pointsKey), count.value().asInt(), where,
+                                false)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `payload`: a channel without a group form also refuses the group type, which its drivers take
+// as native and the pendant cannot show; a stored file written before that rule is still used.
+bool ioTypesInRange(const kemra::JsonRef& io, bool payload) {
+    const std::string where = "weld_io_config";
+    for (const IoChannel& channel : IO_CHANNELS) {
+        const std::string name = channel.name;
+        const kemra::JsonRef type = io.at(name + "_type");
+        if (!numberInRange(type, 0, REGISTER_TYPE, false, where, name + "_type") ||
+            !numberInRange(io.at(name + "_bias"), 0, INDEX_MAX, false, where, name + "_bias")) {
+            return false;
+        }
+        if (payload && !channel.group && !type.isNull() && type.value().asDouble() == GROUP_TYPE) {
+            refuse(where, name + "_type", "a group signal on a channel without a group form");
             return false;
         }
     }
@@ -309,7 +350,7 @@ bool inRange(const std::string& object, const kemra::JsonRef& stored) {
     if (object == WELD_SETTING_CONFIG)
         return storedSettingsInRange(stored);
     if (object == WELD_IO_CONFIG)
-        return ioConfigInRange(stored);
+        return ioTypesInRange(stored, false);
     if (object == WELD_CURVE_CONFIG)
         return storedCurvesInRange(stored);
     if (object == WELD_PARAM_CONFIG)
@@ -336,16 +377,7 @@ bool settingsInRange(const kemra::JsonRef& settings) {
 }
 
 bool ioConfigInRange(const kemra::JsonRef& io) {
-    for (const char* channel : IO_CHANNELS) {
-        const std::string name = channel;
-        if (!numberInRange(io.at(name + "_type"), 0, REGISTER_TYPE, false, "weld_io_config",
-                           name + "_type") ||
-            !numberInRange(io.at(name + "_bias"), 0, INDEX_MAX, false, "weld_io_config",
-                           name + "_bias")) {
-            return false;
-        }
-    }
-    return true;
+    return ioTypesInRange(io, true);
 }
 
 bool processSetsInRange(const kemra::JsonRef& sets) {
@@ -367,7 +399,8 @@ bool curveInRange(const char* service, const kemra::JsonRef& curve) {
         }
         if (!numberInRange(count, NODES_MIN, NODES_MAX, false, service, kind.countKey))
             return false;
-        return curvePointsInRange(kind, curve.at(kind.pointsKey), count.value().asInt(), service);
+        return curvePointsInRange(kind, curve.at(kind.pointsKey), count.value().asInt(), service,
+                                  true);
     }
     return true;
 }

@@ -13,12 +13,14 @@ namespace laserweld::ranges {
 
 // The device settings object.
 bool settingsInRange(const kemra::JsonRef& settings);
-// The IO assignment object: channel types and register indices.
+// The IO assignment object: channel types and register indices; the group type (1) only on the
+// analogue channels, the others take it as native.
 bool ioConfigInRange(const kemra::JsonRef& io);
 // A table object of process data sets ({"LsData1": {...}, ...}).
 bool processSetsInRange(const kemra::JsonRef& sets);
 // The payload of one curve service (`service` names the kind): 2 to 10 nodes, the first node
-// count points in range with command and physical values strictly increasing.
+// count points in range with command and physical values strictly increasing, each command
+// value in hundredths.
 bool curveInRange(const char* service, const kemra::JsonRef& curve);
 // An object of speed-matching tables: four rows each, in range, the speed strictly increasing
 // and every enabled output too.
@@ -26,8 +28,10 @@ bool matchTablesInRange(const kemra::JsonRef& tables);
 
 // The same ranges over the stored form of the data object `object`, as its file holds it: a
 // stored 0 passes where a payload may leave the field out (which stores 0), and a curve whose
-// node count is 0 is not set up yet. The first field out of range with the reason, or empty
-// when all are in range or the object has no ranges.
+// node count is 0 is not set up yet. A group type on a channel without a group form and a
+// command value finer than a hundredth, which the services refuse, are used as stored. The
+// first field out of range with the reason, or empty when all are in range or the object has
+// no ranges.
 std::string storedOutOfRange(const std::string& object, const kemra::JsonRef& stored);
 
 }  // namespace laserweld::ranges

@@ -495,6 +495,10 @@ TEST_F(ConfigServicesTest, PayloadsOutsideTheEditorsRangesAreRefusedByField) {
          parseJson(R"({"feedback_delay": 100, "laser_check_out_time": 101})"),
          "laser_check_out_time"},
         {"set_weld_io_config", parseJson(R"({"power_type": 3})"), "power_type"},
+        // The group type only where a group signal can drive the channel.
+        {"set_weld_io_config", parseJson(R"({"red_light_type": 1})"), "red_light_type"},
+        {"set_weld_io_config", parseJson(R"({"swing_job_type": 1})"), "swing_job_type"},
+        {"set_weld_io_config", parseJson(R"({"laser_alarm_type": 1})"), "laser_alarm_type"},
         {"set_weld_io_config", parseJson(R"({"red_light_type": 2, "red_light_bias": -3})"),
          "red_light_bias"},
         {"set_weld_param_list_config", parseJson(R"({"LsData1": {"welding_speed": 0}})"),
@@ -524,6 +528,13 @@ TEST_F(ConfigServicesTest, PayloadsOutsideTheEditorsRangesAreRefusedByField) {
          parseJson(R"({"laser_power_node": 2, "power_nodes_data": [[1, 5], [2, 6001]]})"),
          "power_nodes_data[1][1]"},
         {"set_weld_curve_power_config", notANumber, "power_nodes_data[1][0]"},
+        // Command values in hundredths, as the curve page shows them.
+        {"set_weld_curve_power_config",
+         parseJson(R"({"laser_power_node": 2, "power_nodes_data": [[1.005, 5], [2, 9]]})"),
+         "power_nodes_data[0][0]"},
+        {"set_weld_curve_feed_config",
+         parseJson(R"({"laser_feed_node": 2, "feed_nodes_data": [[1, 5], [65535.985, 9]]})"),
+         "feed_nodes_data[1][0]"},
         {"set_weld_curve_dutycycle_config",
          parseJson(R"({"laser_dutycycle_node": 2, "dutycycle_nodes_data": [[1, 0], [2, 9]]})"),
          "dutycycle_nodes_data[0][1]"},
@@ -579,6 +590,15 @@ TEST_F(ConfigServicesTest, PayloadsAtTheEdgesOfTheRangesAreStored) {
             parseJson("[" + std::to_string(i * 7000.5) + ", " + std::to_string(i * 666) + "]"));
     EXPECT_EQ(returnOf("set_weld_curve_power_config", tenNodes), 0);
     EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data.size(), 10u);
+    EXPECT_EQ(returnOf("set_weld_curve_power_config",
+                       parseJson(R"({"laser_power_node": 2,
+                                     "power_nodes_data": [[0.01, 5], [65535.99, 9]]})")),
+              0);
+    EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data.count(65535.99), 1u);
+    EXPECT_EQ(returnOf("set_weld_io_config",
+                       wholeIo(parseJson(R"({"power_feedback_type": 1,
+                                             "power_feedback_port": "GI_1"})"))),
+              0);
     EXPECT_EQ(returnOf("set_weld_param_match_config",
                        wholePayload("set_weld_param_match_config",
                                     parseJson(R"({"PowerData10": {"power_enable": false,

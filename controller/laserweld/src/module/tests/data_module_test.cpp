@@ -274,6 +274,15 @@ TEST_F(DataModuleTest, AFileWithAValueOutOfRangeIsMovedAsideAndWeldingStaysOff) 
          LaserWeldSettingConfig{}.serialize(), true},
         {WELD_IO_CONFIG, [](Json::Value& d, const Json::Value& v) { d["power_type"] = v; }, 0, 7,
          "weld_io_config power_type outside 0..2", LaserWeldIOConfig{}.serialize(), true},
+        // Stored before the services refused them: a group type on a digital channel and a
+        // command value finer than the curve page shows are still used.
+        {WELD_IO_CONFIG, [](Json::Value& d, const Json::Value& v) { d["red_light_type"] = v; },
+         1, 3, "weld_io_config red_light_type outside 0..2", LaserWeldIOConfig{}.serialize(),
+         true},
+        {WELD_CURVE_CONFIG,
+         [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][0][0] = v; }, 1.005,
+         -0.5, "weld_curve_config power_nodes_data[0][0] outside 0..65535",
+         LaserWeldCurve{}.serialize(), true},
         {WELD_CURVE_CONFIG,
          [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][1][1] = v; }, 3000,
          7000, "weld_curve_config power_nodes_data[1][1] outside 0..6000",
