@@ -97,6 +97,17 @@ void PendantEndToEnd::clickMainSwitch() {
     QTest::mouseClick(main, Qt::LeftButton);
 }
 
+void PendantEditing::SetUp() {
+    PendantEndToEnd::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
+    clickMainSwitch();
+    ASSERT_FALSE(controllerData(QStringLiteral("weld_setting_config"))
+                     .value(QStringLiteral("laser_main_enable"))
+                     .toBool(true));
+}
+
 int messageCount() {
     return tarnel::ManagerHelper::instance()->thrownLogs().size();
 }

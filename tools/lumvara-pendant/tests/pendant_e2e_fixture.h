@@ -81,4 +81,11 @@ class PendantEndToEnd : public ::testing::Test {
     std::unique_ptr<ControllerProbe> m_probe;
 };
 
+// The configuration pages are read-only while welding is switched on: these tests start with it
+// switched off.
+class PendantEditing : public PendantEndToEnd {
+  protected:
+    void SetUp() override;
+};
+
 }  // namespace e2e

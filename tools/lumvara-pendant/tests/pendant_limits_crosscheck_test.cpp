@@ -28,7 +28,7 @@ namespace pagelimits {
 
 using e2e::child;
 using e2e::messageCount;
-using e2e::PendantEndToEnd;
+using e2e::PendantEditing;
 using e2e::shownSince;
 
 const QString kSaved = QStringLiteral("Saved successfully");
@@ -136,20 +136,8 @@ QJsonObject withMember(QJsonObject object, const QString& key, const QJsonValue&
     return object;
 }
 
-class PageLimits : public PendantEndToEnd {
+class PageLimits : public PendantEditing {
   protected:
-    // The pages are read-only while welding is switched on.
-    void SetUp() override {
-        PendantEndToEnd::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        clickMainSwitch();
-        ASSERT_FALSE(controllerData(QStringLiteral("weld_setting_config"))
-                         .value(QStringLiteral("laser_main_enable"))
-                         .toBool(true));
-    }
-
     // The service's verdict on a payload, as an SDK client gets it.
     bool serviceTakes(const QString& service, const QJsonObject& payload) {
         const std::optional<QJsonValue> reply =

@@ -22,7 +22,7 @@ namespace {
 
 using e2e::child;
 using e2e::messageCount;
-using e2e::PendantEndToEnd;
+using e2e::PendantEditing;
 using e2e::shownSince;
 
 const QString kSaved = QStringLiteral("Saved successfully");
@@ -79,20 +79,8 @@ QSpinBox* matchCell(QWidget* page, int dataRow, int column) {
     return table ? qobject_cast<QSpinBox*>(table->cellWidget(dataRow + 2, column + 1)) : nullptr;
 }
 
-class PendantPages : public PendantEndToEnd {
+class PendantPages : public PendantEditing {
   protected:
-    // The IO and curve pages are read-only while welding is switched on.
-    void SetUp() override {
-        PendantEndToEnd::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        clickMainSwitch();
-        ASSERT_FALSE(controllerData(QStringLiteral("weld_setting_config"))
-                         .value(QStringLiteral("laser_main_enable"))
-                         .toBool(true));
-    }
-
     // Opens process data set `row` + 1 or matching table `row` + 1 on the weld data page.
     QWidget* openWeldData(int tab, int row) {
         QWidget* page = openPage(QStringLiteral("Weld Data"), "WeldParameterPage");

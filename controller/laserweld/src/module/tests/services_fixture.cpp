@@ -166,6 +166,20 @@ void ServicesTest::switchWeldingOn() {
     ASSERT_EQ(returnOf("set_weld_enable", "TRUE"), Json::Value(true));
 }
 
+void ServicesTest::switchManualCellOn() {
+    change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
+        io.red_light_enabled = true;
+        io.red_light_port = "DO_3";
+        io.manual_wire_feed_enabled = true;
+        io.manual_wire_feed_port = "DO_5";
+        io.manual_retract_enabled = true;
+        io.manual_retract_port = "DO_6";
+    });
+    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG,
+                                   [](LaserWeldSettingConfig& s) { s.feeder_enable = true; });
+    switchWeldingOn();
+}
+
 bool ServicesTest::welderConnected() {
     return !WeldingMachineManager::instance()->getWelder()->isEmpty();
 }

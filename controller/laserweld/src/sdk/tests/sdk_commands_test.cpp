@@ -229,15 +229,7 @@ TEST_F(SdkCommandsTest, WhileTheProgramRunsManualStartsAreRefused) {
 
 // A feed or retract started before the program must stay stoppable while it runs.
 TEST_F(SdkCommandsTest, ReleasingTheWireIsNeverRefused) {
-    change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
-        io.manual_wire_feed_enabled = true;
-        io.manual_wire_feed_port = "DO_5";
-        io.manual_retract_enabled = true;
-        io.manual_retract_port = "DO_6";
-    });
-    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG,
-                                   [](LaserWeldSettingConfig& s) { s.feeder_enable = true; });
-    switchWeldingOn();
+    switchManualCellOn();
     for (const auto& [name, port] : {std::pair<const char*, const char*>{"set_feed_wire", "DO_5"},
                                      {"set_retract_wire", "DO_6"}}) {
         tarnel_api::tl_task::sim::setTaskRunning(false);

@@ -369,17 +369,7 @@ struct Switch {
 };
 
 TEST_F(SdkCrossCheckTest, SwitchesReadTheFlagAsTheirServicesDo) {
-    change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
-        io.red_light_enabled = true;
-        io.red_light_port = "DO_3";
-        io.manual_wire_feed_enabled = true;
-        io.manual_wire_feed_port = "DO_5";
-        io.manual_retract_enabled = true;
-        io.manual_retract_port = "DO_6";
-    });
-    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG,
-                                   [](LaserWeldSettingConfig& s) { s.feeder_enable = true; });
-    switchWeldingOn();
+    switchManualCellOn();
     const Switch switches[] = {
         {"set_red_light", "set_weld_red_light", "DO_3", WELD_REDLIGHT_STATUS},
         {"set_virtual_welding", "set_virtual_welding", nullptr, VIRTUAL_WELDING_STATUS},
