@@ -184,6 +184,19 @@ bool ServicesTest::welderConnected() {
     return !WeldingMachineManager::instance()->getWelder()->isEmpty();
 }
 
+bool ServicesTest::switchedOnThenOff(const std::string& port) {
+    bool on = false;
+    for (const auto& write : tarnel_api::io::sim::writes()) {
+        if (write.name != port)
+            continue;
+        if (write.value != 0.0)
+            on = true;
+        else if (on)
+            return true;
+    }
+    return false;
+}
+
 std::map<std::string, std::string> ServicesTest::folderDigest() {
     namespace fs = std::filesystem;
     std::map<std::string, std::string> digests;

@@ -105,6 +105,8 @@ class ServicesTest : public ::testing::Test {
     // on DO_5 and DO_6.
     static void switchManualCellOn();
     static bool welderConnected();
+    // Whether the board's record has the output switched on and, after that, off again.
+    static bool switchedOnThenOff(const std::string& port);
     // True once `pred` holds; false after the deadline.
     template <typename Pred>
     static bool waitUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {

@@ -373,20 +373,6 @@ TEST_F(SdkCommandsTest, LaserOffChecksTheStepFirst) {
     EXPECT_TRUE(reports().empty());
 }
 
-// The port was switched on and, after that, off again.
-bool switchedOnThenOff(const std::string& port) {
-    bool on = false;
-    for (const auto& write : board::writes()) {
-        if (write.name != port)
-            continue;
-        if (write.value != 0.0)
-            on = true;
-        else if (on)
-            return true;
-    }
-    return false;
-}
-
 // An in-place weld of the shortest kind, from laser_on to the end of its chain.
 TEST_F(SdkCommandsTest, LaserOnInPlaceRunsItsChain) {
     addRecipes();

@@ -84,20 +84,6 @@ std::vector<std::pair<std::string, bool>> triedValues(const Limits& f) {
             {"true", false}};
 }
 
-// The port was switched on and, after that, off again.
-bool laserSwitchedOnThenOff(const std::string& port) {
-    bool on = false;
-    for (const auto& write : board::writes()) {
-        if (write.name != port)
-            continue;
-        if (write.value != 0.0)
-            on = true;
-        else if (on)
-            return true;
-    }
-    return false;
-}
-
 // The outputs written with a value other than 0 since the board's log was cleared.
 std::string outputsSwitchedOn() {
     std::string on;
@@ -142,7 +128,7 @@ class SdkCrossCheckTest : public ServicesTest {
             EXPECT_EQ(sdk::handleLaserOff(Json::Value()), 0) << what;
         }
         EXPECT_TRUE(waitUntil([] {
-            return laserSwitchedOnThenOff("DO_1") && stepName() == "LASER_OVER";
+            return switchedOnThenOff("DO_1") && stepName() == "LASER_OVER";
         })) << what
             << " " << stepName();
         if (!pathWeld) {
