@@ -166,6 +166,14 @@ void ServicesTest::switchWeldingOn() {
     ASSERT_EQ(returnOf("set_weld_enable", "TRUE"), Json::Value(true));
 }
 
+void ServicesTest::switchQuickWeldsOn() {
+    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
+        s.pre_gas_time = 5;
+        s.delay_off_time = 5;
+    });
+    switchWeldingOn();
+}
+
 void ServicesTest::switchManualCellOn() {
     change<LaserWeldIOConfig>(WELD_IO_CONFIG, [](LaserWeldIOConfig& io) {
         io.red_light_enabled = true;

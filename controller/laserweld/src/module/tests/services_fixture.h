@@ -101,6 +101,8 @@ class ServicesTest : public ::testing::Test {
     // The main switch on through the service, over complete curves; the gas is moved to DO_2
     // when it shares the laser enable's port.
     static void switchWeldingOn();
+    // The same with 5 ms of gas before and after the laser, so that a weld's chain ends soon.
+    static void switchQuickWeldsOn();
     // The same with a wire feeder, the red light on DO_3 and the manual feed and retract signals
     // on DO_5 and DO_6.
     static void switchManualCellOn();

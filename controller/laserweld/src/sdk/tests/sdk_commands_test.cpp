@@ -376,13 +376,7 @@ TEST_F(SdkCommandsTest, LaserOffChecksTheStepFirst) {
 // An in-place weld of the shortest kind, from laser_on to the end of its chain.
 TEST_F(SdkCommandsTest, LaserOnInPlaceRunsItsChain) {
     addRecipes();
-    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
-        s.pre_gas_time = 5;
-        s.delay_off_time = 5;
-    });
-    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
-                              [](LaserWeldIOConfig& io) { io.gas_protect_port = "DO_2"; });
-    switchWeldingOn();
+    switchQuickWeldsOn();
     board::clearLog();
     EXPECT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 0})")), 0);
     EXPECT_TRUE(waitUntil(
@@ -395,13 +389,7 @@ TEST_F(SdkCommandsTest, LaserOnInPlaceRunsItsChain) {
 // A path weld: laser_on leaves the laser on until laser_off ends the chain.
 TEST_F(SdkCommandsTest, LaserOnAndOffOfAPathWeld) {
     addRecipes();
-    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
-        s.pre_gas_time = 5;
-        s.delay_off_time = 5;
-    });
-    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
-                              [](LaserWeldIOConfig& io) { io.gas_protect_port = "DO_2"; });
-    switchWeldingOn();
+    switchQuickWeldsOn();
     board::clearLog();
     EXPECT_EQ(code("laser_on", parseJson(R"({"process_name": "LsData2"})")), 0);
     EXPECT_TRUE(waitUntil([] { return step() == "LASER_WELDING"; })) << step();

@@ -456,13 +456,7 @@ const WaitCase WAIT_CASES[] = {
 
 TEST_F(SdkCrossCheckTest, LaserOnWaitAgreesWithTheCheckerAndTheInstruction) {
     addRecipe("LsData1");
-    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG, [](LaserWeldSettingConfig& s) {
-        s.pre_gas_time = 5;
-        s.delay_off_time = 5;
-    });
-    change<LaserWeldIOConfig>(WELD_IO_CONFIG,
-                              [](LaserWeldIOConfig& io) { io.gas_protect_port = "DO_2"; });
-    switchWeldingOn();
+    switchQuickWeldsOn();
     int program = 0;
     for (const WaitCase& c : WAIT_CASES) {
         const std::string what = std::string("wait ") + c.wait;
