@@ -2,6 +2,8 @@
 // The program checker's rules: whether a routine uses the welding instructions in a sound
 // order. The motion module loads one program's state into the working state below, appends
 // the command being checked and runs the rules on it; everything here runs under its lock.
+// Numbers written in a line are read as the runtime reads them (module/written_number.h), so
+// that a written value is refused at load exactly when the instruction would refuse it.
 
 #include <string>
 #include <vector>
@@ -31,8 +33,9 @@ bool cmdcheck_isWeldMotionCmd(const std::string& name);
 // ---- LsMoveCF angle, judged alike by the checker and the instruction ----
 // Finite and from -359 to 3600 degrees, both ends included: the range the pendant offers.
 bool cmdcheck_isMoveCFAngleValid(double angle);
-// The user-log argument of a refused angle: the line's position and the angle.
-std::string cmdcheck_moveCFAngleRefusal(const laserweld::LASER_CMD_DATA& at, double angle);
+// The user-log argument of a refused angle: the line's position and the angle as written.
+std::string cmdcheck_moveCFAngleRefusal(const laserweld::LASER_CMD_DATA& at,
+                                        const std::string& angle);
 constexpr int kMoveCFAngleLogId = 1004110;
 constexpr char kMoveCFAngleLogKey[] = "1004110.LaserCheck8";
 

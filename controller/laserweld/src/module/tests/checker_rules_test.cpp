@@ -401,6 +401,47 @@ const std::vector<ProgramCase>& programCases() {
          1004118,
          "1004118.ArgError.LaserOnWait",
          "6000 (" + at(4) + ")"},
+        // Numbers are read as the run reads them, hexadecimal and binary exponents included.
+        {"numbers in the forms the run reads",
+         {kProc,
+          {"LaserOn", {"\"LsData1\"", "0x1388"}},
+          kMoveL,
+          {"LaserOn", {"\"LsData1\"", "0x1p-1"}},
+          kMoveL,
+          {"LaserOn", {"\"LsData1\"", "-0x1"}},
+          kWeldL,
+          {"LsParaSet", {"\"LsData2\"", "\"Time\"", "0x200"}},
+          {"LsParaSet", {"\"LsData2\"", "\"Time\"", "0x1p3"}},
+          {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "-0x1"}},
+          kWeldL,
+          kOff,
+          {"LsWireFwd", {"+100", "010000"}},
+          {"LsWireBwd", {"0x64", "-0"}},
+          {"LsWireFwd", {"0x1p-1", "0x2710"}},
+          {"LsWireBwd", {"wireSpeed", "wireTime"}},
+          kEndproc},
+         0,
+         0,
+         "",
+         ""},
+        {"spot weld wait in hexadecimal",
+         {kProc, kMoveL, {"LaserOn", {"\"LsData1\"", "0x1389"}}},
+         3,
+         1004118,
+         "1004118.ArgError.LaserOnWait",
+         "5001 (" + at(3) + ")"},
+        {"time ramp in hexadecimal",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Time\"", "0x400"}}},
+         4,
+         1004112,
+         "1004112.ArgError.Time.OutOfRange",
+         at(4)},
+        {"switch along the next move with a hexadecimal duration",
+         {kProc, kOn, kWeldL, {"LsParaSet", {"\"LsData2\"", "\"Pos\"", "0x0"}}},
+         4,
+         1004112,
+         "1004112.ArgError.Pos.ExtraArg",
+         at(4)},
         {"switch along the next move followed by MoveL",
          {kProc, kOn, kWeldL, kPosSet, kMoveL},
          5,
@@ -669,17 +710,22 @@ TEST_F(MotionModuleTest, SpotWeldWaitMustNotExceed5000) {
         const char* shown;  // null: accepted
     };
     const Case cases[] = {
-        {"5000", nullptr},        {"+5000", nullptr},
-        {"005000", nullptr},      {"0", nullptr},
-        {"5001", "5001"},         {"+5001", "5001"},
-        {"0005001", "5001"},      {"2147483647", "2147483647"},
+        {"5000", nullptr},
+        {"+5000", nullptr},
+        {"005000", nullptr},
+        {"0", nullptr},
+        {"5001", "5001"},
+        {"+5001", "5001"},
+        {"0005001", "5001"},
+        {"2147483647", "2147483647"},
         {"99999999999", "99999999999"},
     };
     for (const Case& c : cases) {
         ClearCommandCheckCache_Entry();
         tarnel_api::user_log::sim::clear();
         const Cmd on{"LaserOn", {"\"LsData1\"", c.wait}};
-        const int refused = checker_test::checkProgram("main", {kProc, kMoveL, on, kMoveL, kEndproc});
+        const int refused =
+            checker_test::checkProgram("main", {kProc, kMoveL, on, kMoveL, kEndproc});
         const auto logged = reports();
         if (!c.shown) {
             EXPECT_EQ(refused, 0) << c.wait;
@@ -711,15 +757,23 @@ TEST_F(MotionModuleTest, LsMoveCFAngleMustLieInTheEditorsRange) {
         {" 720 ", nullptr},
         // Held in a variable: the instruction judges it when it runs.
         {"runAngle", nullptr},
+        // Read as the run reads them: hexadecimal, and an integral text cut toward zero.
+        {"0xE10", nullptr},
+        {"0x1C21p-1", nullptr},
+        // Refused, named as the line writes them.
         {"-359.01", "-359.01"},
         {"-360", "-360"},
         {"3600.01", "3600.01"},
+        {"3600.001", "3600.001"},
         {"3601", "3601"},
+        {"+03601", "+03601"},
+        {" 3601.0 ", "3601.0"},
+        {"0xE11", "0xE11"},
         {"5000", "5000"},
-        {"1e308", "1e+308"},
-        {"1e999", "inf"},
+        {"1e308", "1e308"},
+        {"1e999", "1e999"},
         {"inf", "inf"},
-        {"-INF", "-inf"},
+        {"-INF", "-INF"},
         {"nan", "nan"},
     };
     for (const Case& c : cases) {
