@@ -167,6 +167,16 @@ bool cmdcheck_isLaserOnWaitValid(long long waitMs) {
     return waitMs <= kMaxInPlaceWaitMs;
 }
 
+// ---- LsWireFwd, LsWireBwd ----
+
+bool cmdcheck_isWireSpeedValid(long long speed) {
+    return speed >= 0 && speed <= kMaxWireSpeed;
+}
+
+bool cmdcheck_isWireTimeValid(long long timeMs) {
+    return timeMs >= 0 && timeMs <= kMaxWireTimeMs;
+}
+
 // ---- LsParaSet ramp ----
 
 ParaSetRamp cmdcheck_paraSetRampOf(const std::string& rampType) {
@@ -246,6 +256,25 @@ bool R15_ParaSetRampArgs() {
         return true;
     }
     return fail(kParaSetLogId, key, atLocation(ramp == ParaSetRamp::Unknown ? type : ""));
+}
+
+// Speed first, then time, as the instruction reports them; a value held in a variable is
+// judged when the instruction runs.
+bool R16_WireArgsInRange() {
+    const std::vector<std::string>& args = current().args;
+    if (!currentIs({"lswirefwd", "lswirebwd"})) {
+        return true;
+    }
+    double value = 0.0;
+    if (!args.empty() && laserweld::writtenInteger(args[0], value) &&
+        !cmdcheck_isWireSpeedValid(laserweld::heldInteger(value))) {
+        return fail(kWireLogId, kWireLogKey, atLocation(laserweld::integerText(value)));
+    }
+    if (args.size() > 1 && laserweld::writtenInteger(args[1], value) &&
+        !cmdcheck_isWireTimeValid(laserweld::heldInteger(value))) {
+        return fail(kWireLogId, kWireLogKey, atLocation(laserweld::integerText(value)));
+    }
+    return true;
 }
 
 bool R7_GlobalClosed() {
@@ -376,4 +405,59 @@ bool UpdateParaMatchState() {
         CheckerParaMatchCount = 0;
     }
     return true;
+}
+
+// ---- the rules in the order they run ----
+
+namespace {
+
+struct NamedRule {
+    const char* name;
+    bool (*check)();
+};
+
+constexpr NamedRule kEndprocCommandRules[] = {
+    {"R7_EndprocClosed", R7_EndprocClosed},
+    {"R9_EndprocParaMatchClosed", R9_EndprocParaMatchClosed},
+};
+
+constexpr NamedRule kCommandRules[] = {
+    {"R1_SameFuncOnly", R1_SameFuncOnly},
+    {"R0_LaserOnArgCount", R0_LaserOnArgCount},
+    {"R14_LaserOnWaitInRange", R14_LaserOnWaitInRange},
+    {"R15_ParaSetRampArgs", R15_ParaSetRampArgs},
+    {"R16_WireArgsInRange", R16_WireArgsInRange},
+    {"UpdateLaserState", UpdateLaserState},
+    {"R7_GlobalClosed", R7_GlobalClosed},
+    {"R3_NoMoveCmd", R3_NoMoveCmd},
+    {"R3_NoAllowedCmd", R3_NoAllowedCmd},
+    {"R10_NoDualLaserOnInsideWeldBlock", R10_NoDualLaserOnInsideWeldBlock},
+    {"R11_NoSingleLaserOnAfterDual", R11_NoSingleLaserOnAfterDual},
+    {"R5_OffPrevValid", R5_OffPrevValid},
+    {"R8_NoWeldOutside", R8_NoWeldOutside},
+    {"R12_MoveCFAngleInRange", R12_MoveCFAngleInRange},
+    {"UpdateParaMatchState", UpdateParaMatchState},
+    {"R9_ParaMatchPaired", R9_ParaMatchPaired},
+    {"R9_NoParaMatchOutside", R9_NoParaMatchOutside},
+    {"R13_PosParaSetBeforeWeldMove", R13_PosParaSetBeforeWeldMove},
+};
+
+template <size_t N>
+const char* firstFailingOf(const NamedRule (&rules)[N]) {
+    for (const NamedRule& rule : rules) {
+        if (!rule.check()) {
+            return rule.name;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* cmdcheck_firstFailingEndprocRule() {
+    return firstFailingOf(kEndprocCommandRules);
+}
+
+const char* cmdcheck_firstFailingRule() {
+    return firstFailingOf(kCommandRules);
 }

@@ -46,6 +46,15 @@ constexpr int kMaxInPlaceWaitMs = 5000;
 constexpr int kLaserOnWaitLogId = 1004118;
 constexpr char kLaserOnWaitLogKey[] = "1004118.ArgError.LaserOnWait";
 
+// ---- LsWireFwd and LsWireBwd, judged alike by the checker and the instruction ----
+// Speed 0 to 100 mm/s and time 0 to 10000 ms, both ends included.
+bool cmdcheck_isWireSpeedValid(long long speed);
+bool cmdcheck_isWireTimeValid(long long timeMs);
+constexpr long long kMaxWireSpeed = 100;
+constexpr long long kMaxWireTimeMs = 10000;
+constexpr int kWireLogId = 1004111;
+constexpr char kWireLogKey[] = "1004111.LaserCheck9";
+
 // ---- LsParaSet ramp, judged alike by the checker and the instruction ----
 enum class ParaSetRamp { Switch, Time, Pos, Unknown };
 // Empty or unset: switch at once; "Time" and "Pos" exactly, letter case counting.
@@ -61,6 +70,7 @@ bool R1_SameFuncOnly();
 bool R0_LaserOnArgCount();
 bool R14_LaserOnWaitInRange();
 bool R15_ParaSetRampArgs();
+bool R16_WireArgsInRange();
 bool R7_GlobalClosed();
 bool R3_NoMoveCmd();
 bool R3_NoAllowedCmd();
@@ -78,3 +88,9 @@ bool R9_EndprocParaMatchClosed();
 // ---- state updates (always true) ----
 bool UpdateLaserState();
 bool UpdateParaMatchState();
+
+// ---- the rules in the order they run on the command being checked ----
+// The name of the first failing rule, or null when all pass. An "endproc" runs its own two
+// first.
+const char* cmdcheck_firstFailingEndprocRule();
+const char* cmdcheck_firstFailingRule();
