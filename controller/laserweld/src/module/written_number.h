@@ -2,9 +2,10 @@
 // A number written as an argument of a program line, read as the runtime reads it before the
 // instruction receives it: the C library's strtod over the whole text, so a sign, leading
 // zeros, a decimal fraction and exponent, hexadecimal digits with an optional binary exponent
-// (0x400, 0x1p3), and the words inf and nan. A text without '.', 'e' or 'E' is integral; an
-// integer parameter receives it cut toward zero (0x1p-1 gives 0). Anything else (a name, an
-// expression) is held in a variable, whose value only the run knows.
+// (0x400, 0x1p3). A text without '.', 'e' or 'E' is integral; an integer parameter receives it
+// cut toward zero (0x1p-1 gives 0). Anything else (a name, an expression) is held in a
+// variable, whose value only the run knows. The words inf and nan, names to the runtime, read
+// here as the values no range takes.
 
 #include <string>
 
