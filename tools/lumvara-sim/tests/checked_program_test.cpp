@@ -46,7 +46,17 @@ const RefusedCase REFUSED[] = {
      "  LsMoveCF(p2, p3, 1e308, \"RotAxis\", v40, fine, tool0, wobj0);\n"
      "  LaserOff();\n",
      1004110, "1004110.LaserCheck8",
-     "程序main.mod，第3行 LsMoveCF angle 1e+308 not in [-359, 3600]"},
+     "程序main.mod，第3行 LsMoveCF angle 1e308 not in [-359, 3600]"},
+    {"circle_angle_just_past_3600",
+     "  LaserOn(\"LsData1\");\n"
+     "  LsMoveCF(p2, p3, 3600.001, \"RotAxis\", v40, fine, tool0, wobj0);\n"
+     "  LaserOff();\n",
+     1004110, "1004110.LaserCheck8",
+     "程序main.mod，第3行 LsMoveCF angle 3600.001 not in [-359, 3600]"},
+    {"wire_speed_past_100", "  LsWireFwd(101, 500);\n  MoveL(p2, v100, fine, tool0, wobj0);\n",
+     1004111, "1004111.LaserCheck9", "101 (程序main.mod，第2行)"},
+    {"wire_time_past_10000_in_hexadecimal", "  LsWireBwd(50, 0x2711);\n", 1004111,
+     "1004111.LaserCheck9", "10001 (程序main.mod，第2行)"},
     {"circle_angle_past_the_editor",
      "  LaserOn(\"LsData1\");\n"
      "  LsMoveCF(p2, p3, 5000, \"RotAxis\", v40, fine, tool0, wobj0);\n"
@@ -73,6 +83,13 @@ const RefusedCase REFUSED[] = {
      "  LaserOn(\"LsData1\");\n"
      "  LsMoveL(p2, v100, fine, tool0, wobj0);\n"
      "  LsParaSet(\"LsData2\", \"Time\", 1001);\n"
+     "  LsMoveL(p3, v100, fine, tool0, wobj0);\n"
+     "  LaserOff();\n",
+     1004112, "1004112.ArgError.Time.OutOfRange", "程序main.mod，第4行"},
+    {"time_ramp_past_1000_in_hexadecimal",
+     "  LaserOn(\"LsData1\");\n"
+     "  LsMoveL(p2, v100, fine, tool0, wobj0);\n"
+     "  LsParaSet(\"LsData2\", \"Time\", 0x400);\n"
      "  LsMoveL(p3, v100, fine, tool0, wobj0);\n"
      "  LaserOff();\n",
      1004112, "1004112.ArgError.Time.OutOfRange", "程序main.mod，第4行"},

@@ -28,9 +28,6 @@ constexpr CommandProcessResultAPI ERROR_RESULT = tarnel_api::tl_cmd::CMD_PROCESS
 constexpr CommandProcessResultAPI FATAL = tarnel_api::tl_cmd::CMD_PROCESS_FATAL;
 constexpr CommandProcessResultAPI WAIT = tarnel_api::tl_cmd::CMD_PROCESS_WAIT;
 
-constexpr unsigned MAX_WIRE_SPEED = 100;
-constexpr unsigned MAX_WIRE_TIME_MS = 10000;
-
 void report(int id, const std::string& key, const std::string& arg) {
     tarnel_api::user_log::ReportUserLogAPI(id, key, arg);
 }
@@ -238,14 +235,14 @@ struct WireClosure {
 
 using WireFeed = int (*)(const int& speed, const int& time_ms);
 
-// Compared unsigned, so that a negative value is refused as well.
+// The checker refuses the same written values; a value held in a variable reaches this.
 CommandProcessResultAPI Wire_Action(const WireClosure& c, const char* instruction, WireFeed feed) {
-    if (static_cast<unsigned>(c.speed) > MAX_WIRE_SPEED) {
-        report(1004111, "1004111.LaserCheck9", std::to_string(c.speed));
+    if (!cmdcheck_isWireSpeedValid(c.speed)) {
+        report(kWireLogId, kWireLogKey, std::to_string(c.speed));
         return FATAL;
     }
-    if (static_cast<unsigned>(c.timeMs) > MAX_WIRE_TIME_MS) {
-        report(1004111, "1004111.LaserCheck9", std::to_string(c.timeMs));
+    if (!cmdcheck_isWireTimeValid(c.timeMs)) {
+        report(kWireLogId, kWireLogKey, std::to_string(c.timeMs));
         return FATAL;
     }
     if (Iface_weldState_IsStepRunning()) {

@@ -13,6 +13,7 @@
 #include "control/laser_weld_move_record.h"
 #include "module/laser_weld_checker.h"
 #include "module/laser_weld_interface.h"
+#include "module/written_number.h"
 #include "tarnel_api/plugin_motion.h"
 #include "tarnel_api/user_log.h"
 
@@ -345,7 +346,7 @@ bool refuseAngle(const CircleFixedValues& cf) {
     laserweld::LASER_CMD_DATA at;
     at.cmd_file = ToLowerCopy(cf.move.file);
     at.line = cf.move.line;
-    const std::string refusal = cmdcheck_moveCFAngleRefusal(at, cf.angle);
+    const std::string refusal = cmdcheck_moveCFAngleRefusal(at, laserweld::realText(cf.angle));
     tarnel_api::user_log::ReportUserLogAPI(kMoveCFAngleLogId, kMoveCFAngleLogKey, refusal);
     CMD_LOG(ERROR) << " LsMoveCF not sent: " << refusal;
     return true;

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <initializer_list>
-#include <locale>
-#include <sstream>
 
 #include "cmd/laser_weld_cmd.h"
+#include "module/written_number.h"
 #include "tarnel_api/user_log.h"
 
 std::vector<laserweld::LASER_CMD_DATA> CheckerRecords;
@@ -53,28 +51,28 @@ std::string location() {
     return FormatProgramLineText(current());
 }
 
+// An argument as written, without the white space around it.
+std::string trimmed(const std::string& text) {
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto first = std::find_if_not(text.begin(), text.end(), space);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), space).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
 bool isQuoted(const std::string& text) {
     return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
 
-bool isSignedInteger(const std::string& text) {
-    const size_t first = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    return text.size() > first && std::all_of(text.begin() + first, text.end(), [](char c) {
-               return std::isdigit(static_cast<unsigned char>(c)) != 0;
-           });
-}
-
-// R0_LaserOnArgCount has made sure that a wait is a signed integer; its sign as written
-// decides, so "-0" is a wait of 0.
-bool isNegativeWait(const std::string& text) {
-    return text.size() > 1 && text[0] == '-' &&
-           text.find_first_of("123456789") != std::string::npos;
+// The wait of a LaserOn as the instruction receives it; false when it is no integer written out.
+bool waitWritten(const LASER_CMD_DATA& record, double& wait) {
+    return record.args.size() == 2 && laserweld::writtenInteger(record.args[1], wait);
 }
 
 // A path weld as the instruction runs it: no wait, or a negative one.
 bool isPathWeldLaserOn(const LASER_CMD_DATA& record) {
+    double wait = 0.0;
     return record.command == "laseron" &&
-           (record.args.size() == 1 || (record.args.size() == 2 && isNegativeWait(record.args[1])));
+           (record.args.size() == 1 || (waitWritten(record, wait) && wait < 0));
 }
 
 // An in-place spot weld: a wait of 0 or more.
@@ -104,47 +102,9 @@ bool isPosParaSet(const LASER_CMD_DATA& record) {
     return rampTypeWritten(record, type) && cmdcheck_paraSetRampOf(type) == ParaSetRamp::Pos;
 }
 
-// The value of a signed integer written out in full, held at a quadrillion beyond that, which
-// no range here comes near; false for a name or an expression.
-bool integerWritten(const std::string& text, long long& value) {
-    if (!isSignedInteger(text)) {
-        return false;
-    }
-    constexpr long long kHeld = 1000000000000000LL;
-    long long magnitude = 0;
-    for (char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
-            magnitude = std::min(magnitude * 10 + (c - '0'), kHeld);
-        }
-    }
-    value = text[0] == '-' ? -magnitude : magnitude;
-    return true;
-}
-
-// A written integer as the instruction prints its value: no plus sign, no leading zeros.
-std::string decimalWritten(const std::string& text) {
-    const bool negative = text[0] == '-';
-    const size_t digits = (negative || text[0] == '+') ? 1 : 0;
-    const size_t first = std::min(text.find_first_not_of('0', digits), text.size() - 1);
-    return (negative ? "-" : "") + text.substr(first);
-}
-
 // The argument the instruction would report, then where the checker found the line.
 std::string atLocation(const std::string& argument) {
     return argument.empty() ? location() : argument + " (" + location() + ")";
-}
-
-// The value of a number written out in full; false for a name or an expression, whose value
-// only the run knows.
-bool numberWritten(const std::string& text, double& value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    value = std::strtod(begin, &end);
-    if (end == begin) {
-        return false;
-    }
-    return std::all_of(static_cast<const char*>(end), begin + text.size(),
-                       [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
 
 }  // namespace
@@ -197,17 +157,24 @@ bool cmdcheck_isMoveCFAngleValid(double angle) {
     return std::isfinite(angle) && angle >= -359.0 && angle <= 3600.0;
 }
 
-std::string cmdcheck_moveCFAngleRefusal(const LASER_CMD_DATA& at, double angle) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << FormatProgramLineText(at) << " LsMoveCF angle " << angle << " not in [-359, 3600]";
-    return text.str();
+std::string cmdcheck_moveCFAngleRefusal(const LASER_CMD_DATA& at, const std::string& angle) {
+    return FormatProgramLineText(at) + " LsMoveCF angle " + angle + " not in [-359, 3600]";
 }
 
 // ---- LaserOn wait ----
 
 bool cmdcheck_isLaserOnWaitValid(long long waitMs) {
     return waitMs <= kMaxInPlaceWaitMs;
+}
+
+// ---- LsWireFwd, LsWireBwd ----
+
+bool cmdcheck_isWireSpeedValid(long long speed) {
+    return speed >= 0 && speed <= kMaxWireSpeed;
+}
+
+bool cmdcheck_isWireTimeValid(long long timeMs) {
+    return timeMs >= 0 && timeMs <= kMaxWireTimeMs;
 }
 
 // ---- LsParaSet ramp ----
@@ -256,18 +223,19 @@ bool R0_LaserOnArgCount() {
     if (args.size() != 1 && args.size() != 2) {
         return fail(1004118, "1004118.ArgError.LaserOnArgCount", location());
     }
-    if (!isQuoted(args[0]) || (args.size() == 2 && !isSignedInteger(args[1]))) {
+    double wait = 0.0;
+    if (!isQuoted(args[0]) || (args.size() == 2 && !waitWritten(current(), wait))) {
         return fail(1004118, "1004118.ArgError.LaserOnArgType", location());
     }
     return true;
 }
 
 bool R14_LaserOnWaitInRange() {
-    const std::vector<std::string>& args = current().args;
-    long long wait = 0;
-    if (currentIs({"laseron"}) && args.size() == 2 && integerWritten(args[1], wait) &&
-        !cmdcheck_isLaserOnWaitValid(wait)) {
-        return fail(kLaserOnWaitLogId, kLaserOnWaitLogKey, atLocation(decimalWritten(args[1])));
+    double wait = 0.0;
+    if (currentIs({"laseron"}) && waitWritten(current(), wait) &&
+        !cmdcheck_isLaserOnWaitValid(laserweld::heldInteger(wait))) {
+        return fail(kLaserOnWaitLogId, kLaserOnWaitLogKey,
+                    atLocation(laserweld::integerText(wait)));
     }
     return true;
 }
@@ -280,14 +248,33 @@ bool R15_ParaSetRampArgs() {
         return true;
     }
     const ParaSetRamp ramp = cmdcheck_paraSetRampOf(type);
-    long long value = -1;
-    const bool valueSeen = args.size() < 3 || integerWritten(args[2], value);
-    const char* key = cmdcheck_paraSetRampRefusal(ramp, value);
+    double value = -1;
+    const bool valueSeen = args.size() < 3 || laserweld::writtenInteger(args[2], value);
+    const char* key = cmdcheck_paraSetRampRefusal(ramp, laserweld::heldInteger(value));
     // An unknown ramp type is refused whatever its value.
     if (!key || (!valueSeen && ramp != ParaSetRamp::Unknown)) {
         return true;
     }
     return fail(kParaSetLogId, key, atLocation(ramp == ParaSetRamp::Unknown ? type : ""));
+}
+
+// Speed first, then time, as the instruction reports them; a value held in a variable is
+// judged when the instruction runs.
+bool R16_WireArgsInRange() {
+    const std::vector<std::string>& args = current().args;
+    if (!currentIs({"lswirefwd", "lswirebwd"})) {
+        return true;
+    }
+    double value = 0.0;
+    if (!args.empty() && laserweld::writtenInteger(args[0], value) &&
+        !cmdcheck_isWireSpeedValid(laserweld::heldInteger(value))) {
+        return fail(kWireLogId, kWireLogKey, atLocation(laserweld::integerText(value)));
+    }
+    if (args.size() > 1 && laserweld::writtenInteger(args[1], value) &&
+        !cmdcheck_isWireTimeValid(laserweld::heldInteger(value))) {
+        return fail(kWireLogId, kWireLogKey, atLocation(laserweld::integerText(value)));
+    }
+    return true;
 }
 
 bool R7_GlobalClosed() {
@@ -352,10 +339,10 @@ bool R12_MoveCFAngleInRange() {
     const std::vector<std::string>& args = current().args;
     double angle = 0.0;
     // An angle held in a variable is judged by the instruction when it runs.
-    if (currentIs({"lsmovecf"}) && args.size() > 2 && numberWritten(args[2], angle) &&
-        !cmdcheck_isMoveCFAngleValid(angle)) {
+    if (currentIs({"lsmovecf"}) && args.size() > 2 &&
+        laserweld::writtenIntegerOrReal(args[2], angle) && !cmdcheck_isMoveCFAngleValid(angle)) {
         return fail(kMoveCFAngleLogId, kMoveCFAngleLogKey,
-                    cmdcheck_moveCFAngleRefusal(current(), angle));
+                    cmdcheck_moveCFAngleRefusal(current(), trimmed(args[2])));
     }
     return true;
 }
@@ -418,4 +405,59 @@ bool UpdateParaMatchState() {
         CheckerParaMatchCount = 0;
     }
     return true;
+}
+
+// ---- the rules in the order they run ----
+
+namespace {
+
+struct NamedRule {
+    const char* name;
+    bool (*check)();
+};
+
+constexpr NamedRule kEndprocCommandRules[] = {
+    {"R7_EndprocClosed", R7_EndprocClosed},
+    {"R9_EndprocParaMatchClosed", R9_EndprocParaMatchClosed},
+};
+
+constexpr NamedRule kCommandRules[] = {
+    {"R1_SameFuncOnly", R1_SameFuncOnly},
+    {"R0_LaserOnArgCount", R0_LaserOnArgCount},
+    {"R14_LaserOnWaitInRange", R14_LaserOnWaitInRange},
+    {"R15_ParaSetRampArgs", R15_ParaSetRampArgs},
+    {"R16_WireArgsInRange", R16_WireArgsInRange},
+    {"UpdateLaserState", UpdateLaserState},
+    {"R7_GlobalClosed", R7_GlobalClosed},
+    {"R3_NoMoveCmd", R3_NoMoveCmd},
+    {"R3_NoAllowedCmd", R3_NoAllowedCmd},
+    {"R10_NoDualLaserOnInsideWeldBlock", R10_NoDualLaserOnInsideWeldBlock},
+    {"R11_NoSingleLaserOnAfterDual", R11_NoSingleLaserOnAfterDual},
+    {"R5_OffPrevValid", R5_OffPrevValid},
+    {"R8_NoWeldOutside", R8_NoWeldOutside},
+    {"R12_MoveCFAngleInRange", R12_MoveCFAngleInRange},
+    {"UpdateParaMatchState", UpdateParaMatchState},
+    {"R9_ParaMatchPaired", R9_ParaMatchPaired},
+    {"R9_NoParaMatchOutside", R9_NoParaMatchOutside},
+    {"R13_PosParaSetBeforeWeldMove", R13_PosParaSetBeforeWeldMove},
+};
+
+template <size_t N>
+const char* firstFailingOf(const NamedRule (&rules)[N]) {
+    for (const NamedRule& rule : rules) {
+        if (!rule.check()) {
+            return rule.name;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* cmdcheck_firstFailingEndprocRule() {
+    return firstFailingOf(kEndprocCommandRules);
+}
+
+const char* cmdcheck_firstFailingRule() {
+    return firstFailingOf(kCommandRules);
 }

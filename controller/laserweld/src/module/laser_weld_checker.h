@@ -2,6 +2,8 @@
 // The program checker's rules: whether a routine uses the welding instructions in a sound
 // order. The motion module loads one program's state into the working state below, appends
 // the command being checked and runs the rules on it; everything here runs under its lock.
+// Numbers written in a line are read as the runtime reads them (module/written_number.h), so
+// that a written value is refused at load exactly when the instruction would refuse it.
 
 #include <string>
 #include <vector>
@@ -31,8 +33,9 @@ bool cmdcheck_isWeldMotionCmd(const std::string& name);
 // ---- LsMoveCF angle, judged alike by the checker and the instruction ----
 // Finite and from -359 to 3600 degrees, both ends included: the range the pendant offers.
 bool cmdcheck_isMoveCFAngleValid(double angle);
-// The user-log argument of a refused angle: the line's position and the angle.
-std::string cmdcheck_moveCFAngleRefusal(const laserweld::LASER_CMD_DATA& at, double angle);
+// The user-log argument of a refused angle: the line's position and the angle as written.
+std::string cmdcheck_moveCFAngleRefusal(const laserweld::LASER_CMD_DATA& at,
+                                        const std::string& angle);
 constexpr int kMoveCFAngleLogId = 1004110;
 constexpr char kMoveCFAngleLogKey[] = "1004110.LaserCheck8";
 
@@ -42,6 +45,15 @@ bool cmdcheck_isLaserOnWaitValid(long long waitMs);
 constexpr int kMaxInPlaceWaitMs = 5000;
 constexpr int kLaserOnWaitLogId = 1004118;
 constexpr char kLaserOnWaitLogKey[] = "1004118.ArgError.LaserOnWait";
+
+// ---- LsWireFwd and LsWireBwd, judged alike by the checker and the instruction ----
+// Speed 0 to 100 mm/s and time 0 to 10000 ms, both ends included.
+bool cmdcheck_isWireSpeedValid(long long speed);
+bool cmdcheck_isWireTimeValid(long long timeMs);
+constexpr long long kMaxWireSpeed = 100;
+constexpr long long kMaxWireTimeMs = 10000;
+constexpr int kWireLogId = 1004111;
+constexpr char kWireLogKey[] = "1004111.LaserCheck9";
 
 // ---- LsParaSet ramp, judged alike by the checker and the instruction ----
 enum class ParaSetRamp { Switch, Time, Pos, Unknown };
@@ -58,6 +70,7 @@ bool R1_SameFuncOnly();
 bool R0_LaserOnArgCount();
 bool R14_LaserOnWaitInRange();
 bool R15_ParaSetRampArgs();
+bool R16_WireArgsInRange();
 bool R7_GlobalClosed();
 bool R3_NoMoveCmd();
 bool R3_NoAllowedCmd();
@@ -75,3 +88,9 @@ bool R9_EndprocParaMatchClosed();
 // ---- state updates (always true) ----
 bool UpdateLaserState();
 bool UpdateParaMatchState();
+
+// ---- the rules in the order they run on the command being checked ----
+// The name of the first failing rule, or null when all pass. An "endproc" runs its own two
+// first.
+const char* cmdcheck_firstFailingEndprocRule();
+const char* cmdcheck_firstFailingRule();

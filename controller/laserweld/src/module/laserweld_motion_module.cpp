@@ -28,47 +28,6 @@ constexpr char kModuleName[] = "laser_weld_move";
 // Tells the runtime that the user log already explains a refusal.
 constexpr char kQuietExit[] = "tl_quiet_exit_on_error";
 
-struct Rule {
-    const char* name;
-    bool (*check)();
-};
-
-constexpr Rule kEndprocRules[] = {
-    {"R7_EndprocClosed", R7_EndprocClosed},
-    {"R9_EndprocParaMatchClosed", R9_EndprocParaMatchClosed},
-};
-
-constexpr Rule kRules[] = {
-    {"R1_SameFuncOnly", R1_SameFuncOnly},
-    {"R0_LaserOnArgCount", R0_LaserOnArgCount},
-    {"R14_LaserOnWaitInRange", R14_LaserOnWaitInRange},
-    {"R15_ParaSetRampArgs", R15_ParaSetRampArgs},
-    {"UpdateLaserState", UpdateLaserState},
-    {"R7_GlobalClosed", R7_GlobalClosed},
-    {"R3_NoMoveCmd", R3_NoMoveCmd},
-    {"R3_NoAllowedCmd", R3_NoAllowedCmd},
-    {"R10_NoDualLaserOnInsideWeldBlock", R10_NoDualLaserOnInsideWeldBlock},
-    {"R11_NoSingleLaserOnAfterDual", R11_NoSingleLaserOnAfterDual},
-    {"R5_OffPrevValid", R5_OffPrevValid},
-    {"R8_NoWeldOutside", R8_NoWeldOutside},
-    {"R12_MoveCFAngleInRange", R12_MoveCFAngleInRange},
-    {"UpdateParaMatchState", UpdateParaMatchState},
-    {"R9_ParaMatchPaired", R9_ParaMatchPaired},
-    {"R9_NoParaMatchOutside", R9_NoParaMatchOutside},
-    {"R13_PosParaSetBeforeWeldMove", R13_PosParaSetBeforeWeldMove},
-};
-
-// The name of the first rule that fails, or null when all pass.
-template <size_t N>
-const char* firstFailing(const Rule (&rules)[N]) {
-    for (const Rule& rule : rules) {
-        if (!rule.check()) {
-            return rule.name;
-        }
-    }
-    return nullptr;
-}
-
 struct Registration {
     Registration() {
         kemra::moduleCreator().emplace(kModuleName, createLaserWeldMotionModule);
@@ -312,7 +271,7 @@ bool LaserWeldMotionModule::doCheck(const std::string& cmd_hash, const std::stri
         return false;
     }
     if (cmd == "endproc") {
-        if (const char* failed = firstFailing(kEndprocRules)) {
+        if (const char* failed = cmdcheck_firstFailingEndprocRule()) {
             LW_LOG(WARN) << "rule check failed: " << failed << ", cmd_hash=" << cmd_hash
                          << ", command=" << cmd;
             return false;
@@ -322,7 +281,7 @@ bool LaserWeldMotionModule::doCheck(const std::string& cmd_hash, const std::stri
         LW_LOG(INFO) << "endproc check passed, cmd_hash=" << cmd_hash
                      << ", func=" << CheckerRecords.back().cmd_file;
     }
-    if (const char* failed = firstFailing(kRules)) {
+    if (const char* failed = cmdcheck_firstFailingRule()) {
         LW_LOG(WARN) << "rule check failed: " << failed << ", cmd_hash=" << cmd_hash
                      << ", command=" << cmd;
         return false;

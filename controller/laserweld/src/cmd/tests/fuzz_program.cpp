@@ -23,26 +23,6 @@
 
 namespace {
 
-using Rule = bool (*)();
-
-// The order in which the motion module applies them.
-constexpr Rule kRules[] = {R1_SameFuncOnly,
-                           R0_LaserOnArgCount,
-                           UpdateLaserState,
-                           R7_GlobalClosed,
-                           R3_NoMoveCmd,
-                           R3_NoAllowedCmd,
-                           R10_NoDualLaserOnInsideWeldBlock,
-                           R11_NoSingleLaserOnAfterDual,
-                           R5_OffPrevValid,
-                           R8_NoWeldOutside,
-                           R12_MoveCFAngleInRange,
-                           UpdateParaMatchState,
-                           R9_ParaMatchPaired,
-                           R9_NoParaMatchOutside,
-                           R13_PosParaSetBeforeWeldMove};
-constexpr Rule kEndprocRules[] = {R7_EndprocClosed, R9_EndprocParaMatchClosed};
-
 // Built-in values and the points p1 to p4 on a circle.
 runner::ProgramData programData() {
     runner::ProgramData data = runner::ProgramData::builtIn();
@@ -78,16 +58,10 @@ void check(const std::string& command, const std::vector<std::string>& args, int
     ParseModFileLine("MAIN.MOD_" + std::to_string(line) + "_" + command, record);
     CheckerRecords.push_back(record);
     if (record.command == "endproc") {
-        for (Rule rule : kEndprocRules) {
-            rule();
-        }
+        cmdcheck_firstFailingEndprocRule();
         return;
     }
-    for (Rule rule : kRules) {
-        if (!rule()) {
-            return;
-        }
-    }
+    cmdcheck_firstFailingRule();
 }
 
 void runInstruction(const runner::Statement& statement, const runner::Binder& binder) {

@@ -308,33 +308,44 @@ bool checkerAccepts(const std::string& angle, std::vector<Reported>& reports) {
 }
 
 // The instruction refuses exactly the angles the checker refuses, with the same entry, before
-// anything moves.
+// anything moves. The checker names the angle as the line writes it, the instruction the value
+// it received.
 TEST_F(MotionCmdTest, LsMoveCFRefusesTheAnglesTheCheckerRefuses) {
     struct Case {
         const char* angle;
-        bool accepted;
+        const char* received;  // null: accepted
     };
     const Case cases[] = {
-        {"-359", true},  {"3600", true},  {"-359.0", true},   {"3600.00", true}, {"3.6e3", true},
-        {"0", true},     {"90.5", true},  {"-359.01", false}, {"-360", false},   {"3600.01", false},
-        {"3601", false}, {"5000", false}, {"1e308", false},   {"-1e308", false},
+        {"-359", nullptr},      {"3600", nullptr},        {"-359.0", nullptr},
+        {"3600.00", nullptr},   {"3.6e3", nullptr},       {"0", nullptr},
+        {"90.5", nullptr},      {"-359.01", "-359.01"},   {"-360", "-360"},
+        {"3600.01", "3600.01"}, {"3600.001", "3600.001"}, {"3601", "3601"},
+        {"5000", "5000"},       {"1e308", "1e+308"},      {"-1e308", "-1e+308"},
+        {"0xE10", nullptr},     {"0xE11", "3601"},        {"-0x167", nullptr},
+        {"-0x168", "-360"},     {"3.6001e3", "3600.1"},
     };
     tarnel_api::user_log::sim::clear();
+    const auto refusal = [](const std::string& angle) {
+        return Reported(1004110, "1004110.LaserCheck8",
+                        "程序main.mod，第1行 LsMoveCF angle " + angle + " not in [-359, 3600]");
+    };
     for (const Case& c : cases) {
+        const bool accepted = c.received == nullptr;
         std::vector<Reported> byChecker;
-        EXPECT_EQ(checkerAccepts(c.angle, byChecker), c.accepted) << c.angle;
+        EXPECT_EQ(checkerAccepts(c.angle, byChecker), accepted) << c.angle;
         mc::sim::clear();
         const int result = program_line::run(std::string("LsMoveCF(p1, p2, ") + c.angle +
                                              ", \"RotAxis\", v100, z10, tool0, wobj0);");
-        EXPECT_EQ(result, c.accepted ? 4 : 1) << c.angle;
-        EXPECT_EQ(mc::sim::sent().size(), c.accepted ? 1u : 0u) << c.angle;
+        EXPECT_EQ(result, accepted ? 4 : 1) << c.angle;
+        EXPECT_EQ(mc::sim::sent().size(), accepted ? 1u : 0u) << c.angle;
         const std::vector<Reported> byInstruction = reported();
-        EXPECT_EQ(byInstruction, byChecker) << c.angle;
-        if (!c.accepted) {
-            ASSERT_EQ(byInstruction.size(), 1u) << c.angle;
-            EXPECT_EQ(std::get<0>(byInstruction[0]), 1004110);
-            EXPECT_EQ(std::get<1>(byInstruction[0]), "1004110.LaserCheck8");
+        if (accepted) {
+            EXPECT_TRUE(byChecker.empty()) << c.angle;
+            EXPECT_TRUE(byInstruction.empty()) << c.angle;
+            continue;
         }
+        EXPECT_EQ(byChecker, std::vector<Reported>{refusal(c.angle)});
+        EXPECT_EQ(byInstruction, std::vector<Reported>{refusal(c.received)});
     }
 }
 

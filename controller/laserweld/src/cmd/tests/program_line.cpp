@@ -41,31 +41,40 @@ runner::ProgramData programData() {
 
 }  // namespace
 
-tarnel_api::tl_cmd::CommandBody prepare(const std::string& source, bool stepBack) {
+tarnel_api::tl_cmd::CommandBody tryPrepare(const std::string& source, std::string& error,
+                                           bool stepBack) {
     registerOnce();
     runner::Program program;
     std::vector<runner::Diagnostic> diagnostics;
     const std::string text = "PROC main()\n" + source + "\nENDPROC\n";
     if (!runner::parseProgramText("main.mod", text, program, diagnostics)) {
-        ADD_FAILURE() << "cannot read " << source << ": " << diagnostics.front().text();
+        error = "cannot read " + source + ": " + diagnostics.front().text();
         return {};
     }
     const runner::Statement& statement = program.routines.at(0).statements.at(0);
     auto command = tarnel_api::tl_cmd::sim::find(statement.name);
     if (!command) {
-        ADD_FAILURE() << "no instruction " << statement.name;
+        error = "no instruction " + statement.name;
         return {};
     }
     const runner::ProgramData data = programData();
     tarnel_api::tl_cmd::SymbolVarList values;
-    std::string error;
     if (!runner::Binder(data, {}).bind(statement, *command, values, error)) {
-        ADD_FAILURE() << "cannot bind " << source << ": " << error;
+        error = "cannot bind " + source + ": " + error;
         return {};
     }
     auto frame = std::make_shared<tarnel_api::tl_cmd::TLCallFrameAPI>("task1", "main.mod", LINE);
     const auto& executor = stepBack ? command->stepBackExecutor() : command->executor();
     return executor(frame, values);
+}
+
+tarnel_api::tl_cmd::CommandBody prepare(const std::string& source, bool stepBack) {
+    std::string error;
+    tarnel_api::tl_cmd::CommandBody body = tryPrepare(source, error, stepBack);
+    if (!error.empty()) {
+        ADD_FAILURE() << error;
+    }
+    return body;
 }
 
 int run(const std::string& source) {

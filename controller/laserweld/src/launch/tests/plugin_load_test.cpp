@@ -230,6 +230,45 @@ TEST(PluginRun, MainSwitchOffRefusesTheWeldBeforeItMoves) {
     EXPECT_EQ(tarnel_api::motion_cmd::sim::sent().size(), 1u);
 }
 
+// Values that the instruction would refuse once the robot moves are refused when the program
+// loads, in the forms the runtime reads; the report names the value.
+TEST(PluginRun, WrittenValuesTheRunWouldRefuseAreRefusedAtLoad) {
+    ASSERT_PLUGIN_LOADED();
+    const std::string weldBefore =
+        "  LaserOn(\"LsData1\");\n  LsMoveL(p2, NULL, fine, tool0, wobj0);\n  ";
+    const std::string weldAfter = "\n  LsMoveL(p1, NULL, fine, tool0, wobj0);\n  LaserOff();\n";
+    struct Case {
+        std::string body;  // the refused line is the fourth of the file
+        const char* key;
+        const char* argument;
+    };
+    const Case cases[] = {
+        {weldBefore + "LsParaSet(\"LsData1\", \"Time\", 0x400);" + weldAfter,
+         "1004112.ArgError.Time.OutOfRange", "程序main.mod，第3行"},
+        {"  MoveL(p1, v100, fine, tool0, wobj0);\n  MoveL(p2, v100, fine, tool0, wobj0);\n"
+         "  LsWireFwd(101, 500);\n  MoveL(p1, v100, fine, tool0, wobj0);\n",
+         "1004111.LaserCheck9", "101 (程序main.mod，第3行)"},
+        {weldBefore + "LsMoveCF(p1, p2, 3600.001, \"RotAxis\", v100, fine, tool0, wobj0);" +
+             weldAfter,
+         "1004110.LaserCheck8", "程序main.mod，第3行 LsMoveCF angle 3600.001 not in [-359, 3600]"},
+    };
+    runner::ProgramRunner& program = PluginEnvironment::runtime().runner();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        tarnel_api::user_log::sim::clear();
+        EXPECT_FALSE(
+            program.loadText("main.mod", "PROC main()\n" + c.body + "ENDPROC\n", weldPoints()));
+        const auto diagnostics = program.diagnostics();
+        ASSERT_EQ(diagnostics.size(), 1u);
+        EXPECT_EQ(diagnostics[0].line, 4);
+        EXPECT_NE(diagnostics[0].message.find("the program checker refused"), std::string::npos);
+        const auto reports = tarnel_api::user_log::sim::reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].key, c.key);
+        EXPECT_EQ(reports[0].arg, c.argument);
+    }
+}
+
 // ---- the library file's own version tables ----
 
 std::vector<char> readFile(const char* path) {
