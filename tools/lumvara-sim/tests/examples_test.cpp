@@ -1,6 +1,11 @@
 // Each example program welded through the loaded plugin on the simulated controller.
 
 #include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "sim_fixture.h"
 
@@ -123,6 +128,41 @@ TEST_F(Examples, WireFeedRunsForwardThenBackForTheirTimes) {
     // Wire only: the laser and the gas stay off.
     EXPECT_EQ(findWrite(events, LASER, 1), -1);
     EXPECT_EQ(findWrite(events, GAS, 1), -1);
+}
+
+// A set stored with a value the services refuse (by an older version, say) welds nothing: the
+// seam's LaserOn is refused before the gas or the laser switches, naming the set and the field.
+TEST_F(Examples, SeamWeldOnASetStoredOutOfRangeSwitchesNothing) {
+    struct Field {
+        const char* name;
+        const char* refusal;
+    };
+    const Field fields[] = {
+        {"welding_speed", "weld_param_config LsData1 welding_speed outside 1..200"},
+        {"duty_cycle_weld", "weld_param_config LsData1 duty_cycle_weld outside 1..100"},
+        {"frequency_weld", "weld_param_config LsData1 frequency_weld outside 1..9999"},
+    };
+    const std::string path = data() + "/laser_weld_data/weld_param_config.json";
+    Json::Value sets;
+    {
+        std::ifstream in(path);
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &sets, nullptr));
+    }
+    for (const Field& field : fields) {
+        Json::Value stored = sets;
+        stored["LsData1"][field.name] = 0;
+        std::ofstream(path) << stored.toStyledString();
+        const SimRun run = runExample("seam_weld.mod");
+        const std::vector<Json::Value> events = timeline(run);
+        EXPECT_EQ(findWrite(events, GAS, 1), -1) << run.text();
+        EXPECT_EQ(findWrite(events, LASER, 1), -1) << run.text();
+        EXPECT_FALSE(run.summary()["ok"].asBool()) << run.text();
+        bool named = false;
+        for (const Json::Value& log : run.ofKind("log"))
+            named =
+                named || (log["id"].asInt() == 1003001 && log["arg"].asString() == field.refusal);
+        EXPECT_TRUE(named) << run.text();
+    }
 }
 
 TEST_F(Examples, RefusedProgramExitsWithTheCheckersUserLogEntryBeforeAnythingMoves) {

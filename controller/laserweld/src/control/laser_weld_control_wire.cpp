@@ -422,10 +422,14 @@ void LaserWeldControl::wireTimed_StopStep(const TimedWireDef& def) {
         wireTimed_Fail(def.id, def.key);
         return;
     }
-    if (wireFeed_SetSpeed(0) == MACHINE_RET_OK) {
+    // As at the start: a speed channel not in use (a feeder with a fixed speed) answers
+    // disabled, and the feed still ran.
+    const int speedRet = wireFeed_SetSpeed(0);
+    if (speedRet == MACHINE_RET_OK || speedRet == MACHINE_RET_DISABLED) {
         taskApi().AlarmTLTask(m_taskName.get());
         return;
     }
+    STEP_LOG(ERROR) << "wireFeed_SetSpeed iRet = " << speedRet;
     STEP_LOG(WARN) << "End";
     wireTimed_Fail(1002303, "1002303.Enable");
 }

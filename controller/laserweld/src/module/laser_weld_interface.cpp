@@ -14,6 +14,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,11 +24,40 @@
 #include "hardware/hardware_log.h"
 #include "kemra/data_object.h"
 #include "module/laser_weld_motion_records.h"
+#include "module/lumvex_data_def.h"
+#include "module/weld_data_ranges.h"
+#include "tarnel_api/user_log.h"
 
 namespace {
 
 LaserWeldControl& control() {
     return *LaserWeldControl::GetInstance();
+}
+
+constexpr int USER_LOG_CONFIGURATION_FAILED = 1003001;
+
+// A set read from an older file may hold a value that the services refuse (they store none):
+// no weld is started or switched onto it. Reported with the set and the field.
+bool recipeInRange(const std::string& id) {
+    auto params = kemra::dataObject<laserweld::LaserWeldParameters>(laserweld::WELD_PARAM_CONFIG);
+    if (!params)
+        return true;
+    std::optional<laserweld::LsParam> recipe;
+    params->modify([&](const laserweld::LaserWeldParameters& value) {
+        const auto set = value.ls_data.find(id);
+        if (set != value.ls_data.end())
+            recipe = set->second.params;
+    });
+    if (!recipe)
+        return true;
+    const std::string outside = laserweld::ranges::processSetOutOfRange(id, *recipe);
+    if (outside.empty())
+        return true;
+    LW_LOG(ERROR) << " laser_dataID " << id << " out of range: " << outside;
+    tarnel_api::user_log::ReportUserLogAPI(
+        USER_LOG_CONFIGURATION_FAILED, "1003001.Set",
+        std::string(laserweld::WELD_PARAM_CONFIG) + " " + outside);
+    return false;
 }
 
 }  // namespace
@@ -38,12 +68,14 @@ bool Iface_step_IsLaserOn() {
     return control().step_IsLaserOn();
 }
 
+// The requests of instructions, SDK commands and triggers also refuse a set out of range; the
+// core's own steps only look for the set.
 bool Iface_checkLaserDataID() {
-    return control().checkLaserDataID();
+    return control().checkLaserDataID() && recipeInRange(control().getLaserDataID());
 }
 
 bool Iface_checkLaserDataID2(const std::string& laserDataID) {
-    return control().checkLaserDataID(laserDataID);
+    return control().checkLaserDataID(laserDataID) && recipeInRange(laserDataID);
 }
 
 std::string Iface_getLaserDataID() {

@@ -26,7 +26,6 @@ using tarnel_api::user_log::ReportUserLogAPI;
 constexpr int USER_LOG_BAD_REGISTER = 1003101;
 constexpr int USER_LOG_WIRE_FEEDER_UNSUPPORTED = 1002302;
 constexpr int USER_LOG_CURVES_INCOMPLETE = 1005101;
-constexpr int USER_LOG_CONFIGURATION_FAILED = 1003001;
 constexpr int REGISTER_TYPE = 2;
 
 kemra::JsonRef payloadOf(const Json::Value& request, const char* service) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "g3log/g3log.h"
 #include "kc/json_file.h"
@@ -12,7 +13,9 @@
 #include "module/weld_data_access.h"
 #include "module/weld_data_files.h"
 #include "module/weld_data_ranges.h"
+#include "module/weld_stored_defaults.h"
 #include "tarnel_api/service.h"
+#include "tarnel_api/user_log.h"
 
 namespace laserweld::services {
 
@@ -84,16 +87,34 @@ void LaserWeldDataModule::createValue(const char* name) {
         return;
     }
     // A value out of the ranges the services keep is no more used than one of a wrong type.
-    bindAndPersist(object, [&object, name](const Json::Value& document) {
+    bindAndPersist(object, [&object, name](const Json::Value& stored) {
+        const Json::Value document = laserweld::stored::withDefaults(name, stored);
         T fresh;
         if (!fresh.deserialize(kemra::JsonRef(document)))
             return std::string(laserweld::files::WRONG_TYPE);
         const std::string outside = laserweld::ranges::storedOutOfRange(name, document);
         if (!outside.empty())
             return laserweld::files::outOfRange(outside);
+        if constexpr (std::is_same_v<T, laserweld::LaserWeldParameters>)
+            reportSetsOutOfRange(fresh);
         object->set(fresh);
         return std::string();
     });
+}
+
+// A process data set out of range stays stored, for the pendant to show and mend, while the
+// other sets stay usable; no weld runs on it (the control core refuses it by name and field).
+void LaserWeldDataModule::reportSetsOutOfRange(const laserweld::LaserWeldParameters& sets) {
+    for (const auto& [name, set] : sets.ls_data) {
+        const std::string outside = laserweld::ranges::processSetOutOfRange(name, set.params);
+        if (outside.empty())
+            continue;
+        LOG(WARN) << "LaserWeldDataModule " << laserweld::WELD_PARAM_CONFIG << " " << outside
+                  << ": not welded with until it is set anew";
+        tarnel_api::user_log::ReportUserLogAPI(
+            laserweld::services::USER_LOG_CONFIGURATION_FAILED, "1003001.Set",
+            std::string(laserweld::WELD_PARAM_CONFIG) + " " + outside);
+    }
 }
 
 void LaserWeldDataModule::createStatus(const char* local) {

@@ -11,6 +11,7 @@
 
 #include "kemra/data_object.h"
 #include "kx/module.h"
+#include "module/lumvex_data_def.h"
 #include "module/weld_data_files.h"
 
 class LaserWeldDataModule : public kx::Module {
@@ -39,6 +40,8 @@ class LaserWeldDataModule : public kx::Module {
     void bindAndPersist(const std::shared_ptr<kemra::DataObject>& object,
                         const laserweld::files::Apply& apply);
     static void applySavedMainSwitch();
+    // Logs and reports each set out of the services' ranges, by name and field.
+    static void reportSetsOutOfRange(const laserweld::LaserWeldParameters& sets);
 };
 
 // The module's entries in the runtime's module tables.

@@ -10,8 +10,9 @@
 
 namespace laserweld::services {
 
-// User-log code of a request refused while the cell is busy.
+// User-log codes: a request refused while the cell is busy; a configuration that cannot be used.
 constexpr int USER_LOG_BUSY = 1000002;
+constexpr int USER_LOG_CONFIGURATION_FAILED = 1003001;
 
 inline constexpr char SERVICE_GROUP[] = "Lumvara";
 

@@ -277,40 +277,6 @@ bool matchTableInRange(const kemra::JsonRef& table, const std::string& where) {
     return true;
 }
 
-// A payload without a field stores 0 for it, so a stored 0 passes like an absent field.
-bool storedFieldsInRange(const kemra::JsonRef& object, const std::vector<Range>& ranges,
-                         const std::string& where) {
-    for (const Range& r : ranges) {
-        const kemra::JsonRef value = object.at(r.key);
-        if (value.value().isNumeric() && value.value().asDouble() == 0.0)
-            continue;
-        if (!numberInRange(value, r.min, r.max, false, where, r.key))
-            return false;
-    }
-    return true;
-}
-
-bool storedSettingsInRange(const kemra::JsonRef& settings) {
-    const std::string where = WELD_SETTING_CONFIG;
-    if (!storedFieldsInRange(settings, SETTING_RANGES, where))
-        return false;
-    const double checkOut = settings.at("laser_check_out_time").toDouble(0.0);
-    const double detect = settings.at("feedback_delay").toDouble(0.0);
-    if (checkOut != 0.0 && detect != 0.0 && checkOut > detect) {
-        refuse(where, "laser_check_out_time", "above feedback_delay");
-        return false;
-    }
-    return true;
-}
-
-bool storedProcessSetsInRange(const kemra::JsonRef& sets) {
-    for (const std::string& name : sets.objectKeys()) {
-        if (!storedFieldsInRange(sets.at(name), PROCESS_RANGES, name))
-            return false;
-    }
-    return true;
-}
-
 // The stored curves: each kind set up (a node count other than 0) as its service takes it.
 bool storedCurvesInRange(const kemra::JsonRef& curves) {
     const std::string where = WELD_CURVE_CONFIG;
@@ -346,18 +312,28 @@ bool ioTypesInRange(const kemra::JsonRef& io, bool payload) {
     return true;
 }
 
+// The process data sets are checked one by one (processSetOutOfRange), so that one set out of
+// range does not cost the others.
 bool inRange(const std::string& object, const kemra::JsonRef& stored) {
     if (object == WELD_SETTING_CONFIG)
-        return storedSettingsInRange(stored);
+        return settingsInRange(stored);
     if (object == WELD_IO_CONFIG)
         return ioTypesInRange(stored, false);
     if (object == WELD_CURVE_CONFIG)
         return storedCurvesInRange(stored);
-    if (object == WELD_PARAM_CONFIG)
-        return storedProcessSetsInRange(stored);
     if (object == WELD_PARAM_MATCH)
         return matchTablesInRange(stored);
     return true;
+}
+
+// The first refusal that `check` logs on this thread, or `object` when it logs none.
+template <typename Check>
+std::string firstRefusal(const std::string& object, Check check) {
+    std::string refusal;
+    const KeepFirstRefusal keep(&refusal);
+    if (check())
+        return std::string();
+    return refusal.empty() ? object : refusal;
 }
 
 }  // namespace
@@ -414,11 +390,13 @@ bool matchTablesInRange(const kemra::JsonRef& tables) {
 }
 
 std::string storedOutOfRange(const std::string& object, const kemra::JsonRef& stored) {
-    std::string refusal;
-    const KeepFirstRefusal keep(&refusal);
-    if (inRange(object, stored))
-        return std::string();
-    return refusal.empty() ? object : refusal;
+    return firstRefusal(object, [&] { return inRange(object, stored); });
+}
+
+std::string processSetOutOfRange(const std::string& name, const LsParam& set) {
+    const Json::Value stored = serializeLsParam(set);
+    return firstRefusal(
+        name, [&] { return fieldsInRange(kemra::JsonRef(stored), PROCESS_RANGES, name); });
 }
 
 }  // namespace laserweld::ranges

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kemra/json.h"
+#include "module/lumvex_data_def.h"
 
 namespace laserweld::ranges {
 
@@ -26,12 +27,15 @@ bool curveInRange(const char* service, const kemra::JsonRef& curve);
 // and every enabled output too.
 bool matchTablesInRange(const kemra::JsonRef& tables);
 
-// The same ranges over the stored form of the data object `object`, as its file holds it: a
-// stored 0 passes where a payload may leave the field out (which stores 0), and a curve whose
-// node count is 0 is not set up yet. A group type on a channel without a group form and a
-// command value finer than a hundredth, which the services refuse, are used as stored. The
-// first field out of range with the reason, or empty when all are in range or the object has
-// no ranges.
+// The same ranges over the stored form of the data object `object`, as start-up reads its file:
+// a curve whose node count is 0 is not set up yet. A group type on a channel without a group
+// form and a command value finer than a hundredth, which the services refuse, are used as
+// stored. The process data sets are not checked here but one by one below. The first field out
+// of range with the reason, or empty when all are in range or the object has no ranges.
 std::string storedOutOfRange(const std::string& object, const kemra::JsonRef& stored);
+
+// One process data set `name` as it is used: the first field out of range with the reason
+// ("LsData1 welding_speed outside 1..200"), or empty when the set may be welded with.
+std::string processSetOutOfRange(const std::string& name, const LsParam& set);
 
 }  // namespace laserweld::ranges

@@ -35,6 +35,48 @@ Kind kindOf(const Json::Value& v) {
     }
 }
 
+// RFC 3629: no overlong form, no surrogate, nothing above U+10FFFF. The reader hands a string's
+// bytes on as they came, and writes an escaped lone low surrogate as that surrogate's bytes.
+bool wellFormedUtf8(const char* text, const char* end) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* stop = reinterpret_cast<const unsigned char*>(end);
+    while (p < stop) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int more = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;  // the range of the first continuation byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (stop - p < more || *p < low || *p > high)
+            return false;
+        for (int i = 1; i < more; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        }
+        p += more;
+    }
+    return true;
+}
+
+bool textIsUtf8(const Json::Value& text) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    return !text.getString(&begin, &end) || wellFormedUtf8(begin, end);
+}
+
 bool nonEmptyObject(const kemra::JsonRef& payload, const std::string& where) {
     if (!payload.isObject() || payload.size() == 0) {
         refuseMember(where, "payload", "not an object with members");
@@ -63,6 +105,10 @@ bool membersLike(const kemra::JsonRef& payload, const Json::Value& model, bool w
         }
         if (kindOf(member) != kindOf(model[key])) {
             refuseMember(where, key, "of the wrong type");
+            return false;
+        }
+        if (member.isString() && !textIsUtf8(member)) {
+            refuseMember(where, key, "not UTF-8");
             return false;
         }
     }
@@ -118,6 +164,10 @@ bool matchTablesWhole(const kemra::JsonRef& tables) {
     if (!nonEmptyObject(tables, "weld_param_match"))
         return false;
     for (const std::string& name : tables.objectKeys()) {
+        if (!wellFormedUtf8(name.data(), name.data() + name.size())) {
+            refuseMember("weld_param_match", "table name", "not UTF-8");
+            return false;
+        }
         if (!membersLike(tables.at(name), matchTableModel(), true, name))
             return false;
     }

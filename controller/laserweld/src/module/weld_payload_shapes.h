@@ -4,8 +4,9 @@
 // belongs becomes its text, a number where a flag belongs becomes true), so such a payload
 // would be stored as something the sender never meant. A payload passes when it is a
 // non-empty object whose members named by the value type are present (where the sender
-// always sends them all), not null and of the JSON type the value type writes. Each refusal
-// is logged with the member's name. Ranges are weld_data_ranges' work.
+// always sends them all), not null and of the JSON type the value type writes, with text (and
+// table names) in UTF-8, as the files keep it. Each refusal is logged with the member's name.
+// Ranges are weld_data_ranges' work.
 
 #include "kemra/json.h"
 

@@ -119,9 +119,32 @@ TEST_P(TimedWireTest, OutputThatWillNotSwitchOffPausesInsteadOfWaking) {
     EXPECT_EQ(lastValue("AO_W"), 10.0);
 }
 
-TEST_P(TimedWireTest, SpeedOutputNotInUseStartsButPausesAtTheStop) {
+// A feeder with a fixed speed: the speed channel is not in use, and both the start and the stop
+// go on without it.
+TEST_P(TimedWireTest, SpeedOutputNotInUseFeedsForItsTimeThenWakesTheTask) {
     io([](laserweld::LaserWeldIOConfig& c) { c.wire_speed_enabled = false; });
-    EXPECT_EQ(command(10, 20), 1);
+    for (int line = 1; line <= 2; ++line) {
+        board::clearLog();
+        EXPECT_EQ(command(10, 20), 1) << "line " << line;
+        ASSERT_TRUE(task::waitForCalls(task::Op::AlarmTLTask, static_cast<size_t>(line), Ms(5000)))
+            << "line " << line;
+        const std::vector<Out> list = writes(GetParam().output);
+        ASSERT_EQ(list.size(), 2u) << "line " << line;
+        EXPECT_EQ(list[0].value, 1.0);
+        EXPECT_EQ(list[1].value, 0.0);
+        EXPECT_GE(msBetween(list[0].time, list[1].time), 20.0);
+    }
+    EXPECT_TRUE(writes("AO_W").empty());
+    EXPECT_EQ(task::count(task::Op::PauseRunAndWaitIdle), 0u);
+    EXPECT_TRUE(userlog::reports().empty());
+}
+
+// Only a speed channel in use that refuses the stop's 0 is a fault: the wire may still run.
+TEST_P(TimedWireTest, SpeedOutputInUseThatWillNotStopPausesTheProgram) {
+    {
+        OnLogLine fault("iTime = 30,", [] { board::injectFault(board::Operation::Set, "AO_W"); });
+        EXPECT_EQ(command(10, 30), 1);
+    }
     ASSERT_TRUE(task::waitForCalls(task::Op::PauseRunAndWaitIdle, 1, Ms(5000)));
     EXPECT_TRUE(reported(1002303, "1002303.Enable", "IO"));
     EXPECT_EQ(lastValue(GetParam().output), 0.0);

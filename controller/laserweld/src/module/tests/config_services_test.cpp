@@ -18,6 +18,17 @@ namespace {
 namespace board = tarnel_api::io::sim;
 namespace user_log = tarnel_api::user_log::sim;
 
+// Whether `text` is a string anywhere in `value`.
+bool holdsText(const Json::Value& value, const std::string& text) {
+    if (value.isString())
+        return value.asString() == text;
+    for (const Json::Value& member : value) {
+        if (holdsText(member, text))
+            return true;
+    }
+    return false;
+}
+
 class ConfigServicesTest : public ServicesTest {
   protected:
     // The IO assignment that the machines accept on the laser-cell board, with changes.
@@ -277,8 +288,9 @@ TEST_F(ConfigServicesTest, NodeCountsBeyondThePointsAreHarmless) {
     restart();
     EXPECT_EQ(fileText(WELD_CURVE_CONFIG), "<none>");
     EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).serialize(), LaserWeldCurve{}.serialize());
-    EXPECT_TRUE(log.contains("(a value out of range: weld_curve_config power_nodes_data fewer "
-                             "points than laser_power_node)"));
+    EXPECT_TRUE(
+        log.contains("(a value out of range: weld_curve_config power_nodes_data fewer "
+                     "points than laser_power_node)"));
 }
 
 TEST_F(ConfigServicesTest, CurveThatCannotBeReadLeavesTheStoredCurves) {
@@ -590,13 +602,11 @@ TEST_F(ConfigServicesTest, PayloadsAtTheEdgesOfTheRangesAreStored) {
             parseJson("[" + std::to_string(i * 7000.5) + ", " + std::to_string(i * 666) + "]"));
     EXPECT_EQ(returnOf("set_weld_curve_power_config", tenNodes), 0);
     EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data.size(), 10u);
-    EXPECT_EQ(returnOf("set_weld_curve_power_config",
-                       parseJson(R"({"laser_power_node": 2,
+    EXPECT_EQ(returnOf("set_weld_curve_power_config", parseJson(R"({"laser_power_node": 2,
                                      "power_nodes_data": [[0.01, 5], [65535.99, 9]]})")),
               0);
     EXPECT_EQ(value<LaserWeldCurve>(WELD_CURVE_CONFIG).power_nodes_data.count(65535.99), 1u);
-    EXPECT_EQ(returnOf("set_weld_io_config",
-                       wholeIo(parseJson(R"({"power_feedback_type": 1,
+    EXPECT_EQ(returnOf("set_weld_io_config", wholeIo(parseJson(R"({"power_feedback_type": 1,
                                              "power_feedback_port": "GI_1"})"))),
               0);
     EXPECT_EQ(returnOf("set_weld_param_match_config",
@@ -672,6 +682,89 @@ TEST_F(ConfigServicesTest, ALongNoteIsSavedAsUtf8AndReadBackAfterARestart) {
     restart();
     EXPECT_EQ(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data.at("LsData1").Tips, note);
     EXPECT_EQ(fileText(WELD_PARAM_CONFIG), saved);
+}
+
+// The files keep text as UTF-8, and the reader hands a string's bytes on as they came (an
+// escaped lone surrogate as the surrogate's bytes): text that is not UTF-8 is refused whole,
+// whichever service or member brings it, and nothing is stored.
+TEST_F(ConfigServicesTest, TextThatIsNotUtf8IsRefused) {
+    struct Text {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    };
+    const Text texts[] = {
+        {"ascii", "seam 7", true},
+        {"two bytes", "\xC3\xA9", true},
+        {"three bytes", "\xE4\xB8\xAD", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"cut short", "ab\xC3", false},
+        {"lone continuation byte", "\x80", false},
+        {"overlong", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"Latin-1", "caf\xE9", false},
+        {"escaped lone surrogate", parseJson(R"("\udc00")").asString(), false},
+    };
+    struct Member {
+        const char* service;
+        const char* object;
+        Json::Value (*payload)(const std::string& text);
+        Json::Value accepted;
+    };
+    const Member members[] = {
+        {"set_weld_param_list_config", WELD_PARAM_CONFIG,
+         [](const std::string& text) {
+             Json::Value changes(Json::objectValue);
+             changes["Tips"] = text;
+             return wholeSet("LsData1", changes);
+         },
+         "0"},
+        {"set_weld_param_list_config", WELD_PARAM_CONFIG,
+         [](const std::string& text) {
+             Json::Value changes(Json::objectValue);
+             changes["LsDataID"] = text;
+             return wholeSet("LsData2", changes);
+         },
+         "0"},
+        {"set_weld_io_config", WELD_IO_CONFIG,
+         [](const std::string& text) {
+             Json::Value changes(Json::objectValue);
+             changes["red_light_port"] = text;  // not in use, so not looked up on the board
+             return wholeIo(changes);
+         },
+         0},
+        {"set_weld_param_match_config", WELD_PARAM_MATCH,
+         [](const std::string& text) {
+             Json::Value tables = wholeMatchTable("PowerData1");
+             tables["PowerData1"]["PowerDataID"] = text;
+             return tables;
+         },
+         0},
+    };
+    for (const Member& m : members) {
+        for (const Text& t : texts) {
+            const std::string what = std::string(m.service) + ", " + t.what;
+            const Snapshot before = snapshot();
+            const Json::Value reply = returnOf(m.service, m.payload(t.bytes));
+            if (t.utf8) {
+                EXPECT_EQ(reply, m.accepted) << what;
+                EXPECT_TRUE(holdsText(snapshot().values.at(m.object), t.bytes)) << what;
+                continue;
+            }
+            EXPECT_EQ(reply, -101) << what;
+            EXPECT_EQ(snapshot(), before) << what;
+        }
+    }
+    // A table's name is stored as a key.
+    const Snapshot before = snapshot();
+    EXPECT_EQ(returnOf("set_weld_param_match_config", wholeMatchTable("Power\xFF")), -101);
+    // The SDK's command stores through the same checks.
+    Json::Value changes(Json::objectValue);
+    changes["Tips"] = "caf\xE9";
+    EXPECT_EQ(command("set_process_param", wholeSet("LsData3", changes)).result.code(), -101);
+    EXPECT_EQ(snapshot(), before);
 }
 
 // Switching on is undone when its file write fails; switching off stays off.

@@ -13,6 +13,7 @@
 #include "kc/file_text.h"
 #include "kc/json_file.h"
 #include "kemra/module.h"
+#include "module/laser_weld_interface.h"
 #include "services_fixture.h"
 #include "tarnel_api/io.h"
 #include "tarnel_api/service.h"
@@ -113,7 +114,8 @@ TEST_F(DataModuleTest, LoadsEachObjectFromItsFile) {
     writeFile(WELD_REDLIGHT_STATUS, "true");
     restart();
     EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).laser_power, 4321);
-    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).pre_gas_time, 0);
+    // A member the file lacks takes its default, not the 0 it would read as.
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).pre_gas_time, 300);
     EXPECT_EQ(value<LaserWeldMonitorData>(WELD_MONITOR_DATA).laser_power, 321.5);
     EXPECT_TRUE(value<bool>(VIRTUAL_WELDING_STATUS));
     EXPECT_TRUE(value<bool>(WELD_REDLIGHT_STATUS));
@@ -269,38 +271,50 @@ TEST_F(DataModuleTest, AFileWithAValueOutOfRangeIsMovedAsideAndWeldingStaysOff) 
              d["feedback_delay"] = 300;
              d["laser_check_out_time"] = v;
          },
-         300, 400,
-         "weld_setting_config laser_check_out_time above feedback_delay",
+         300, 400, "weld_setting_config laser_check_out_time above feedback_delay",
+         LaserWeldSettingConfig{}.serialize(), true},
+        // A stored 0 is held to the range like any other value.
+        {WELD_SETTING_CONFIG,
+         [](Json::Value& d, const Json::Value& v) { d["manual_gas_time"] = v; }, 1000, 0,
+         "weld_setting_config manual_gas_time outside 1000..10000",
+         LaserWeldSettingConfig{}.serialize(), true},
+        {WELD_SETTING_CONFIG, [](Json::Value& d, const Json::Value& v) { d["detection_time"] = v; },
+         100, 0, "weld_setting_config detection_time outside 100..1000",
+         LaserWeldSettingConfig{}.serialize(), true},
+        {WELD_SETTING_CONFIG,
+         [](Json::Value& d, const Json::Value& v) {
+             d["laser_check_out_time"] = 200;
+             d["feedback_delay"] = v;
+         },
+         200, 0, "weld_setting_config laser_check_out_time above feedback_delay",
          LaserWeldSettingConfig{}.serialize(), true},
         {WELD_IO_CONFIG, [](Json::Value& d, const Json::Value& v) { d["power_type"] = v; }, 0, 7,
          "weld_io_config power_type outside 0..2", LaserWeldIOConfig{}.serialize(), true},
         // Stored before the services refused them: a group type on a digital channel and a
         // command value finer than the curve page shows are still used.
-        {WELD_IO_CONFIG, [](Json::Value& d, const Json::Value& v) { d["red_light_type"] = v; },
-         1, 3, "weld_io_config red_light_type outside 0..2", LaserWeldIOConfig{}.serialize(),
+        {WELD_IO_CONFIG, [](Json::Value& d, const Json::Value& v) { d["red_light_type"] = v; }, 1,
+         3, "weld_io_config red_light_type outside 0..2", LaserWeldIOConfig{}.serialize(), true},
+        {WELD_CURVE_CONFIG,
+         [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][0][0] = v; }, 1.005, -0.5,
+         "weld_curve_config power_nodes_data[0][0] outside 0..65535", LaserWeldCurve{}.serialize(),
          true},
         {WELD_CURVE_CONFIG,
-         [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][0][0] = v; }, 1.005,
-         -0.5, "weld_curve_config power_nodes_data[0][0] outside 0..65535",
-         LaserWeldCurve{}.serialize(), true},
-        {WELD_CURVE_CONFIG,
-         [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][1][1] = v; }, 3000,
-         7000, "weld_curve_config power_nodes_data[1][1] outside 0..6000",
-         LaserWeldCurve{}.serialize(), true},
+         [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][1][1] = v; }, 3000, 7000,
+         "weld_curve_config power_nodes_data[1][1] outside 0..6000", LaserWeldCurve{}.serialize(),
+         true},
         {WELD_CURVE_CONFIG,
          [](Json::Value& d, const Json::Value& v) { d["power_nodes_data"][1][0] = v; }, 5.0, 0.5,
          "weld_curve_config power_nodes_data[1] not above the node before",
          LaserWeldCurve{}.serialize(), true},
-        {WELD_PARAM_CONFIG,
-         [](Json::Value& d, const Json::Value& v) { d["LsData1"]["delay_time_start"] = v; }, 2000,
-         1e308, "LsData1 delay_time_start outside 0..2000", Json::Value(), false},
         {WELD_PARAM_MATCH,
          [](Json::Value& d, const Json::Value& v) { d["PowerData1"]["power_data"][3][0] = v; },
          1000, 1001, "PowerData1 power_data[3] speed outside 0..1000", Json::Value(), false},
     };
     const std::map<std::string, Json::Value> base = {
-        {WELD_SETTING_CONFIG, settings.serialize()}, {WELD_IO_CONFIG, io.serialize()},
-        {WELD_CURVE_CONFIG, curve.serialize()},      {WELD_PARAM_CONFIG, sets},
+        {WELD_SETTING_CONFIG, settings.serialize()},
+        {WELD_IO_CONFIG, io.serialize()},
+        {WELD_CURVE_CONFIG, curve.serialize()},
+        {WELD_PARAM_CONFIG, sets},
         {WELD_PARAM_MATCH, tables},
     };
     for (const Case& c : cases) {
@@ -336,6 +350,102 @@ TEST_F(DataModuleTest, AFileWithAValueOutOfRangeIsMovedAsideAndWeldingStaysOff) 
             fs::remove(aside[0]);
         }
     }
+}
+
+// An older file may hold a process data set that the services would refuse: only that set is
+// lost to welding. The file stays as it is, the other sets weld, and a weld that names the bad
+// set is refused before any output switches, with the set and the field in the user log.
+TEST_F(DataModuleTest, AProcessSetOutOfRangeIsKeptButNoWeldRunsOnIt) {
+    struct Bad {
+        const char* name;
+        const char* field;
+        Json::Value value;
+        const char* refusal;
+    };
+    const Bad bad[] = {
+        {"LsData2", "welding_speed", 0, "LsData2 welding_speed outside 1..200"},
+        {"LsData3", "duty_cycle_weld", 0, "LsData3 duty_cycle_weld outside 1..100"},
+        {"LsData4", "frequency_weld", 0, "LsData4 frequency_weld outside 1..9999"},
+        {"LsData5", "delay_time_start", 1e308, "LsData5 delay_time_start outside 0..2000"},
+    };
+    Json::Value sets(Json::objectValue);
+    sets["LsData1"] = serializeLsData(LsData{});
+    for (const Bad& b : bad) {
+        sets[b.name] = serializeLsData(LsData{});
+        sets[b.name][b.field] = b.value;
+    }
+    writeFile(WELD_PARAM_CONFIG, kc::jsonSerialize(sets));
+    const auto reportedFor = [](const std::string& refusal) {
+        for (const auto& report : user_log::reports()) {
+            if (report.id == 1003001 && report.key == "1003001.Set" &&
+                report.arg == std::string(WELD_PARAM_CONFIG) + " " + refusal) {
+                return true;
+            }
+        }
+        return false;
+    };
+    user_log::clear();
+    restart();
+    EXPECT_TRUE(setAside(WELD_PARAM_CONFIG).empty());
+    const Json::Value loaded = snapshot().values.at(WELD_PARAM_CONFIG);
+    EXPECT_EQ(loaded["LsData1"], sets["LsData1"]);
+    for (const Bad& b : bad) {
+        EXPECT_TRUE(loaded.isMember(b.name)) << b.name;
+        EXPECT_TRUE(reportedFor(b.refusal)) << b.refusal;
+    }
+
+    switchQuickWeldsOn();
+    for (const Bad& b : bad) {
+        tarnel_api::io::sim::clearLog();
+        user_log::clear();
+        Json::Value input(Json::objectValue);
+        input["process_name"] = b.name;
+        input["in_place_wait_ms"] = 0;
+        EXPECT_NE(command("laser_on", input).result.code(), 0) << b.name;
+        EXPECT_TRUE(tarnel_api::io::sim::writes().empty()) << b.name;
+        EXPECT_TRUE(reportedFor(b.refusal)) << b.refusal;
+    }
+    tarnel_api::io::sim::clearLog();
+    EXPECT_EQ(command("laser_on", parseJson(R"({"process_name": "LsData1",
+        "in_place_wait_ms": 0})"))
+                  .result.code(),
+              0);
+    EXPECT_TRUE(waitUntil([] { return switchedOnThenOff("DO_1") && switchedOnThenOff("DO_2"); },
+                          std::chrono::seconds(10)));
+}
+
+// Files of older versions lack members added since: those take their defaults rather than the 0
+// an absent member reads as, and the file is used as it stands.
+TEST_F(DataModuleTest, AnOlderFileLackingMembersKeepsWorkingWithTheirDefaults) {
+    saveWeldingOn();
+    LaserWeldSettingConfig settings;
+    settings.laser_main_enable = true;
+    Json::Value older = settings.serialize();
+    for (const char* member : {"manual_gas_time", "detection_time", "laser_check_out_time"})
+        older.removeMember(member);
+    older["retraction_speed"] = Json::Value();
+    writeFile(WELD_SETTING_CONFIG, kc::jsonSerialize(older));
+    Json::Value set = serializeLsData(LsData{});
+    for (const char* member :
+         {"welding_speed", "duty_cycle_weld", "frequency_weld", "delay_time_start"})
+        set.removeMember(member);
+    set["extension_delay"] = 70;
+    Json::Value sets(Json::objectValue);
+    sets["LsData1"] = set;
+    writeFile(WELD_PARAM_CONFIG, kc::jsonSerialize(sets));
+    user_log::clear();
+    restart();
+    EXPECT_TRUE(setAside(WELD_SETTING_CONFIG).empty());
+    EXPECT_TRUE(setAside(WELD_PARAM_CONFIG).empty());
+    EXPECT_EQ(value<LaserWeldSettingConfig>(WELD_SETTING_CONFIG).serialize(), settings.serialize());
+    EXPECT_TRUE(welderConnected());
+    LsParam expected;
+    expected.delay_time_start = 70;
+    EXPECT_EQ(
+        serializeLsParam(value<LaserWeldParameters>(WELD_PARAM_CONFIG).ls_data["LsData1"].params),
+        serializeLsParam(expected));
+    EXPECT_TRUE(Iface_checkLaserDataID2("LsData1"));
+    EXPECT_TRUE(user_log::reports().empty());
 }
 
 // The message of a file moved aside says what was wrong with it.
