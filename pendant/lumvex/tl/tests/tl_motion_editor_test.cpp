@@ -81,6 +81,30 @@ TEST_F(MotionEditorTest, ASecondLineTeachesTheNextNames) {
     EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2", "p3", "p4"}));
 }
 
+// A point of another letter case is the same point: the proposal passes over it, so the new line
+// gets a point of its own, taught where the robot stands.
+TEST_F(MotionEditorTest, ProposalsPassOverNamesOfAnyLetterCase) {
+    tl_test::setPoints({"p1", "p2", "P3"});
+    WMoveLInsertWidget editor;
+    EXPECT_EQ(editor.ToString(), "LsMoveL(p4, NULL, z50, tool0, wobj0);");
+    EXPECT_EQ(tl_test::positionRequests(), QStringList{"tool0/wobj0"});
+    EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2", "P3", "p4"}));
+}
+
+// Without the controller's robot position the line still names the new point, and the operator
+// is told that it was not taught.
+TEST_F(MotionEditorTest, AnInsertThatCannotTeachTellsTheOperator) {
+    tl_test::resetApplication();
+    tl_test::setPoints({"p1", "p2"});
+    tl_test::OperatorMessages messages;
+    WMoveCInsertWidget editor;
+    EXPECT_EQ(editor.ToString(), "LsMoveC(p3, p4, NULL, fine, tool0, wobj0);");
+    EXPECT_EQ(messages.texts(),
+              (QStringList{"error: Point p3 was not taught: the controller gave no robot position.",
+                           "error: Point p4 was not taught: the controller gave no robot position."}));
+    EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2"}));
+}
+
 TEST_F(MotionEditorTest, ChosenExistingPointAndFramesAreNotTaught) {
     tl_test::setCurrentWobj("table");
     WMoveLInsertWidget editor;
