@@ -24,7 +24,8 @@ class DefaultLineInsertWidget : public venkit::TLContentBase {
     explicit DefaultLineInsertWidget(const QString& defaultLine, QWidget* parent = nullptr)
         : venkit::TLContentBase(parent), line(defaultLine) {
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("No parameters."), this), 0, Qt::AlignHCenter);
+        layout->addWidget(new QLabel(TlLaserWeldDefine::tr("No parameters."), this), 0,
+                          Qt::AlignHCenter);
         layout->addStretch();
     }
 

@@ -340,6 +340,10 @@
         <translation>激光焊接指令</translation>
     </message>
     <message>
+        <source>No parameters.</source>
+        <translation>无参数。</translation>
+    </message>
+    <message>
         <source>Linear welding motion instruction</source>
         <translation>直线焊接运动指令</translation>
     </message>

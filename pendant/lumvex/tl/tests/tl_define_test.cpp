@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <map>
 #include <memory>
 #include <random>
@@ -12,6 +15,11 @@
 #include "tarnel/tlmanager.h"
 #include "tl/tllaserwelddefine.h"
 #include "tl_test_support.h"
+
+// The translations are a resource of the plugin's static library, brought in by hand.
+static void loadTranslations() {
+    Q_INIT_RESOURCE(lumvex_translation);
+}
 
 namespace {
 
@@ -415,6 +423,27 @@ TEST_F(DefineTest, ParameterlessEditorsAlwaysGiveTheirLine) {
             EXPECT_TRUE(first->CheckReplace());
         }
     }
+}
+
+// In Chinese the parameterless editors show no English text.
+TEST_F(DefineTest, ParameterlessEditorsSpeakChinese) {
+    loadTranslations();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    for (const QString name : {"LaserOff", "LsParaMatchOff"}) {
+        for (bool insert : {true, false}) {
+            SCOPED_TRACE(name.toStdString() + (insert ? " insert" : " property"));
+            auto shown = editor(name, insert);
+            ASSERT_TRUE(shown);
+            QStringList texts;
+            for (const QLabel* label : shown->findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+            EXPECT_EQ(texts, QStringList{QString::fromUtf8("无参数。")});
+        }
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(DefineTest, GenericFormInstructionsHaveNoEditors) {
