@@ -242,6 +242,17 @@ TEST_F(MotionEditorTest, PropertyEditorsReadAndRebuildLines) {
          R"(LsMoveCF(p1, p2, 3600, "RotAxis", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, -359, "RotAxis", v100, z10, torch);)",
          R"(LsMoveCF(p1, p2, -359, "RotAxis", v100, z10, torch, wobj0);)"},
+        // A trailing comment is read past, whatever it holds, and written back with the line.
+        {"L", "LsMoveL(p2, v100, z10, torch, table); // approach",
+         "LsMoveL(p2, v100, z10, torch, table); // approach"},
+        {"L", "  LsMoveL ( p2 , v100 , z10 , torch , table ) ;// (a), b;",
+         "LsMoveL(p2, v100, z10, torch, table);// (a), b;"},
+        {"C", "LsMoveC(p1, p2, v200, z10, torch, fixture); // arc (1)",
+         "LsMoveC(p1, p2, v200, z10, torch, fixture); // arc (1)"},
+        {"CF", R"(LsMoveCF(p1, p2, 90, "ConstPose", v100, z10, torch, table); // quarter (a))",
+         R"(LsMoveCF(p1, p2, 90, "ConstPose", v100, z10, torch, table); // quarter (a))"},
+        {"CF", R"(LsMoveCF(p1, p2, 90, "Const//Pose", v100, z10, torch, table); // q)",
+         R"(LsMoveCF(p1, p2, 90, "Const//Pose", v100, z10, torch, table); // q)"},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.line);
