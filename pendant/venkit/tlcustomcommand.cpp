@@ -226,7 +226,8 @@ QString TlCustomCommandBuilder::fieldCaptureInner(const TlCustomField& field) {
         case TlCustomFieldKind::Double:
             return QStringLiteral(R"([+-]?\d+(?:\.\d+)?)");
         case TlCustomFieldKind::Text:
-            return QStringLiteral(R"([^,\)]+?)");
+            // A quoted text may hold separators: the parser keeps it one argument.
+            return QStringLiteral(R"re((?:"[^"]*"|[^,\)"]+?))re");
         case TlCustomFieldKind::OnOff:
             return QStringLiteral("[Oo]n|[Oo]ff");
         default:

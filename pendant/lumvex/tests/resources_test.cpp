@@ -160,16 +160,16 @@ TranslationSource readTranslationSource() {
 TEST(TranslationSourceTest, MessagesPerContext) {
     const TranslationSource ts = readTranslationSource();
     EXPECT_EQ(ts.language, QLatin1String("zh_CN"));
-    EXPECT_EQ(ts.messages, 307);
+    EXPECT_EQ(ts.messages, 310);
     // No message is listed twice in its context.
     EXPECT_EQ(ts.translations.size(), ts.messages);
     EXPECT_EQ(ts.unfinished, 33);
     const QHash<QString, int> expected = {
         {"ButtonMonitorPage", 16},    {"CharacteristicsCurvePage", 37},
         {"CustomChart", 1},           {"LaserTrackingPage", 1},
-        {"LaserWeldPage", 10},        {"SetUpPointWidget", 2},
+        {"LaserWeldPage", 10},        {"SetUpPointWidget", 4},
         {"TLLaserOnInsertWidget", 3}, {"TLParaSetInsertWidget", 3},
-        {"TlLaserWeldDefine", 16},    {"WMoveCFInsertWidget", 8},
+        {"TlLaserWeldDefine", 17},    {"WMoveCFInsertWidget", 8},
         {"WMoveCFPropertyWidget", 8}, {"WMoveCInsertWidget", 6},
         {"WMoveCPropertyWidget", 6},  {"WMoveLInsertWidget", 5},
         {"WMoveLPropertyWidget", 5},  {"WeldParameterPage", 73},

@@ -17,6 +17,7 @@
 #include "tl/tllaserweldlog.h"
 #include "tl/tllaserwelduilt.h"
 #include "venkit/interfacemanager.h"
+#include "venkit/plugincommon.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ QPushButton* makeToggle(QWidget* parent, const char* name, const char* text) {
 
 QString number(double value) {
     return QString::number(value, 'g', 6);
+}
+
+// A message to the operator through the plugin's message path.
+void tellOperator(venkit::enThrowLogLevel level, const QString& text) {
+    venkit::ThrowLog(QStringLiteral("Lumvara"), level, text);
 }
 
 }  // namespace
@@ -276,12 +282,27 @@ void SetUpPointWidget::savePoint(const QString& tool, const QString& wobj) {
         return;
     }
     venkit::InterfaceManager& facade = venkit::venKitInterface();
-    // Teaching replaces points of the same name in any letter case; an existing one is kept.
-    if (facade.getPointNameList().contains(name, Qt::CaseInsensitive)) {
+    const QStringList existing = facade.getPointNameList();
+    if (existing.contains(name)) {
         qDebug() << "Point" << name << "already exists, skip adding.";
         return;
     }
-    facade.addCurrentPoint(name, false, tool, wobj);
+    // Teaching replaces points of the same name in any letter case; an existing one is kept, and
+    // the line that names it moves to it.
+    const int sameName = existing.indexOf(
+        QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(name)),
+                           QRegularExpression::CaseInsensitiveOption));
+    if (sameName >= 0) {
+        tellOperator(venkit::enThrowLogLevel::Warning,
+                     tr("Point %1 was not taught: it is the existing point %2.")
+                         .arg(name, existing.at(sameName)));
+        return;
+    }
+    if (!facade.addCurrentPoint(name, false, tool, wobj)) {
+        tellOperator(
+            venkit::enThrowLogLevel::Error,
+            tr("Point %1 was not taught: the controller gave no robot position.").arg(name));
+    }
 }
 
 void SetUpPointWidget::onBtnOffsClicked() {
@@ -367,7 +388,9 @@ QString SetUpPointWidget::getNewName(const QStringList& names, const QString& pr
     if (proposalRank < 1) {
         return QString();
     }
-    const QRegularExpression pattern(QStringLiteral(R"(^%1(\d+)$)").arg(prefix));
+    // Point names are the same in any letter case: P3 takes the number 3 as well.
+    const QRegularExpression pattern(QStringLiteral(R"(^%1(\d+)$)").arg(prefix),
+                                     QRegularExpression::CaseInsensitiveOption);
     QSet<qlonglong> used;
     for (const QString& name : names) {
         const QRegularExpressionMatch match = pattern.match(name);

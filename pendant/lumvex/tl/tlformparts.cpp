@@ -1,5 +1,6 @@
 #include "tl/tlformparts.h"
 
+#include <QRegularExpression>
 #include <QSpinBox>
 
 #include "tl/tllaserweldlog.h"
@@ -46,8 +47,7 @@ void addMissing(QComboBox* combo, const QStringList& names) {
 }
 
 void onAnyChange(QObject* owner, std::initializer_list<QComboBox*> combos,
-                 std::initializer_list<QSpinBox*> spinBoxes,
-                 const std::function<void()>& changed) {
+                 std::initializer_list<QSpinBox*> spinBoxes, const std::function<void()>& changed) {
     for (QComboBox* combo : combos) {
         QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), owner,
                          [changed](int) { changed(); });
@@ -58,10 +58,21 @@ void onAnyChange(QObject* owner, std::initializer_list<QComboBox*> combos,
     }
 }
 
-LineArguments readLineArguments(const QString& line, QString& name, QStringList& arguments) {
-    if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
+QString callOfLine(const QString& line, QString& comment) {
+    static const QRegularExpression closing(QStringLiteral(R"(\)\s*;\s*$)"));
+    QString code;
+    comment = lumva::util::splitTrailingComment(line, code);
+    return code.replace(closing, QStringLiteral(");"));
+}
+
+LineArguments readLineArguments(const QString& line, QString& name, QStringList& arguments,
+                                QString& comment) {
+    QString lineComment;
+    const QString call = callOfLine(line, lineComment);
+    if (!lumva::util::extractFunctionAndArguments(call, name, arguments)) {
         return LineArguments::Unreadable;
     }
+    comment = lineComment;
     arguments = lumva::util::rejoinQuotedTexts(arguments);
     if (!arguments.contains(QString())) {
         return LineArguments::Read;

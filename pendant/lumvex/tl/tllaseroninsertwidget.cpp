@@ -19,6 +19,18 @@ constexpr int kNormal = 0;
 constexpr int kSpotWeld = 1;
 constexpr int kMaxWaitMs = 5000;
 
+// A wait as the controller reads it; a longer decimal one is shown at the longest wait.
+bool readWait(const QString& text, qlonglong& wait) {
+    int value = 0;
+    if (lumva::util::readInteger(text, value)) {
+        wait = value;
+        return true;
+    }
+    bool ok = false;
+    wait = text.toLongLong(&ok, 10);
+    return ok;
+}
+
 using tlform::makeCombo;
 using tlform::makeLabel;
 
@@ -105,9 +117,10 @@ QString TLLaserOnInsertWidget::ToString() {
     const QString schedule = ui->cbxLaserDataID->currentText();
     if (isInPlaceMode()) {
         return QStringLiteral("LaserOn(\"%1\", %2);")
-            .arg(schedule, QString::number(ui->spinInPlaceWait->value()));
+                   .arg(schedule, QString::number(ui->spinInPlaceWait->value())) +
+               comment;
     }
-    return QStringLiteral("LaserOn(\"%1\");").arg(schedule);
+    return QStringLiteral("LaserOn(\"%1\");").arg(schedule) + comment;
 }
 
 bool TLLaserOnInsertWidget::CheckReplace() {
@@ -122,7 +135,8 @@ void TLLaserOnInsertWidget::FillWith(const QString& line) {
     try {
         QString name;
         QStringList arguments;
-        const tlform::LineArguments read = tlform::readLineArguments(line, name, arguments);
+        const tlform::LineArguments read =
+            tlform::readLineArguments(line, name, arguments, comment);
         if (read == tlform::LineArguments::Unreadable) {
             return;
         }
@@ -146,8 +160,8 @@ void TLLaserOnInsertWidget::fillFromArguments(const QStringList& arguments) {
         tlform::selectOrAdd(ui->cbxLaserDataID,
                             lumva::util::removePrefixAndSuffix(arguments.first(), quote, quote));
     }
-    bool ok = false;
-    const qlonglong wait = arguments.size() >= 2 ? arguments.at(1).toLongLong(&ok, 10) : -1;
+    qlonglong wait = -1;
+    const bool ok = arguments.size() >= 2 && readWait(arguments.at(1), wait);
     // A negative wait welds along the path on the controller: the line means the normal start.
     const bool spotWeld = arguments.size() >= 2 && (!ok || wait >= 0);
     ui->cbxStartMode->setCurrentIndex(spotWeld ? 1 : 0);

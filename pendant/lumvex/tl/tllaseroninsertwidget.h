@@ -50,6 +50,8 @@ class TLLaserOnInsertWidget : public TLContentBase {
     // The last line had an empty argument and was not opened: the form does not show it, so it
     // may not replace it until the operator changes the form.
     bool lineNotOpened = false;
+    // The comment of the line read last, with the blanks before it: written back with the line.
+    QString comment;
 };
 
 }  // namespace venkit

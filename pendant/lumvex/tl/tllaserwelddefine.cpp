@@ -1,10 +1,13 @@
 #include "tl/tllaserwelddefine.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "tl/tllaseroninsertwidget.h"
+#include "tl/tllaserwelduilt.h"
 #include "tl/tlparasetinsertwidget.h"
+#include "tl/tlpatterns.h"
 #include "tl/wmovecfinsertwidget.h"
 #include "tl/wmovecfpropertywidget.h"
 #include "tl/wmovecinsertwidget.h"
@@ -24,101 +27,60 @@ class DefaultLineInsertWidget : public venkit::TLContentBase {
     explicit DefaultLineInsertWidget(const QString& defaultLine, QWidget* parent = nullptr)
         : venkit::TLContentBase(parent), line(defaultLine) {
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("No parameters."), this), 0, Qt::AlignHCenter);
+        layout->addWidget(new QLabel(TlLaserWeldDefine::tr("No parameters."), this), 0,
+                          Qt::AlignHCenter);
         layout->addStretch();
     }
 
-    void FillWith(const QString&) override {}
-    QString ToString() override { return line; }
+    // A line of this instruction keeps its comment; there is nothing else to read.
+    void FillWith(const QString& text) override {
+        QString code;
+        const QString lineComment = lumva::util::splitTrailingComment(text, code);
+        const QRegularExpression own(lumva::pattern::noArguments(line.section('(', 0, 0)));
+        comment = own.match(text).hasMatch() ? lineComment : QString();
+    }
+    QString ToString() override { return line + comment; }
     bool CheckInsert() override { return true; }
     bool CheckReplace() override { return true; }
 
   private:
     const QString line;
+    QString comment;
 };
 
 venkit::TLContentFactory defaultLineFactory(const QString& line) {
     return [line] { return new DefaultLineInsertWidget(line); };
 }
 
-// The bare name the framework registers for an instruction without fields, or the line the
-// instruction's editor writes, "Name();".
-QString noArgumentPattern(const QString& name) {
-    return QStringLiteral(R"(^\s*%1\s*(?:\(\s*\)\s*;)?\s*(?://.*)?$)").arg(name);
-}
-
-// The bare name, or a quoted data set alone, with a "Time" ramp of 0 to 1000 ms or a "Pos" ramp.
-QString paraSetPattern() {
-    const QString ramp =
-        QStringLiteral(R"((?:,\s*"Time"\s*,\s*(?:0|[1-9]\d{0,2}|1000)\s*|,\s*"Pos"\s*)?)");
-    return QStringLiteral(R"(^\s*LsParaSet(?:\(\s*"[^"]+"\s*%1\);)?\s*(?://.*)?$)").arg(ramp);
-}
-
-// A name as the controller reads it: a letter or '_', then letters, digits and '_'.
-const QString kNamePattern = QStringLiteral(R"([A-Za-z_][A-Za-z0-9_]*)");
-
-// A point argument as the controller reads it: a name, or a point moved by Offs (3 numbers) or
-// RelTool (3 or 6 numbers), nested to any depth. Defined once, used as (?&point).
-QString pointDefinition() {
-    const QString number = QStringLiteral(R"(\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?\s*)");
-    const QString offs = QStringLiteral(R"(Offs\(\s*(?&point)\s*(?:,%1){3}\))").arg(number);
-    const QString relTool =
-        QStringLiteral(R"(RelTool\(\s*(?&point)\s*(?:,%1){3}(?:(?:,%1){3})?\))").arg(number);
-    return QStringLiteral("(?(DEFINE)(?<point>%1|%2|%3))").arg(kNamePattern, offs, relTool);
-}
-
-// A run angle from -359 to 3600 degrees, the range the editor offers and the controller runs.
-QString runAnglePattern() {
-    const QString fraction = QStringLiteral(R"((?:\.\d*)?)");
-    const QString positive =
-        QStringLiteral(R"(\+?(?:(?:\d{1,3}|[12]\d{3}|3[0-5]\d{2})%1|\.\d+|3600(?:\.0*)?))")
-            .arg(fraction);
-    const QString negative =
-        QStringLiteral(R"(-(?:(?:\d{1,2}|[12]\d{2}|3[0-4]\d|35[0-8])%1|\.\d+|359(?:\.0*)?))")
-            .arg(fraction);
-    return QStringLiteral("(?:%1|%2)").arg(positive, negative);
-}
-
 QString argumentPattern(venkit::TlCustomFieldKind kind) {
     switch (kind) {
         case venkit::TlCustomFieldKind::RobTarget:
-            return QStringLiteral("(?&point)");
+            return lumva::pattern::point();
         case venkit::TlCustomFieldKind::Double:
-            return runAnglePattern();
+            return lumva::pattern::runAngle();
         case venkit::TlCustomFieldKind::Text:
             return QStringLiteral(R"("[^"]*")");
         default:
-            return kNamePattern;
+            return lumva::pattern::name();
     }
 }
 
 // The framework's pattern of a motion instruction, brought to the arguments the controller
-// accepts (points with nested offsets, the run angle's range, a quoted rotation type) and to
-// indented lines.
+// accepts (points with nested offsets, the run angle's range, a quoted rotation type).
 QString motionPattern(const venkit::TlCustomCommandSpec& description) {
     QStringList arguments;
     for (const venkit::TlCustomField& field : description.fields) {
         arguments << QStringLiteral(R"(\s*(%1)\s*)").arg(argumentPattern(field.kind));
     }
-    return QStringLiteral(R"(^\s*%1\s*\(%2\)\s*;\s*(?://.*)?$%3)")
-        .arg(description.name, arguments.join(QLatin1Char(',')), pointDefinition());
+    return lumva::pattern::call(description.name, arguments.join(QLatin1Char(','))) +
+           lumva::pattern::pointDefinition();
 }
 
 // Wire speed 0 to 100 mm/s and time 0 to 10000 ms: what the controller runs.
 QString wirePattern(const QString& name) {
-    const QString speed = QStringLiteral(R"(\s*(?:\d{1,2}|100)\s*)");
-    const QString time = QStringLiteral(R"(\s*(?:\d{1,4}|10000)\s*)");
-    return QStringLiteral(R"(^\s*%1\((%2),(%3)\);\s*(?://.*)?$)").arg(name, speed, time);
-}
-
-// A spot-weld wait of 0 to 5000 ms, or a negative wait down to the smallest integer the
-// controller reads, which welds along the path like a line without a wait.
-QString laserOnWaitPattern() {
-    const QString spot = QStringLiteral(R"((?:0|[1-9]\d{0,2}|[1-4]\d{3}|5000))");
-    const QString path = QStringLiteral(
-        R"(-(?:[1-9]\d{0,8}|1\d{9}|20\d{8}|21[0-3]\d{7}|214[0-6]\d{6}|2147[0-3]\d{5}|)"
-        R"(21474[0-7]\d{4}|214748[0-2]\d{3}|2147483[0-5]\d{2}|21474836[0-3]\d|214748364[0-8]))");
-    return QStringLiteral("(?:%1|%2)").arg(spot, path);
+    return lumva::pattern::call(
+        name, QStringLiteral(R"(\s*(%1)\s*,\s*(%2)\s*)")
+                  .arg(lumva::pattern::integerIn(0, 100), lumva::pattern::integerIn(0, 10000)));
 }
 
 venkit::TlCustomField requiredField(const char* name, venkit::TlCustomFieldKind kind) {
@@ -170,9 +132,7 @@ void TlLaserWeldDefine::initLaserOn() {
     manager->createInsDescribe(name,
                                tr("Welding start instruction\n1. LaserOn(\"LsDatax\"), normal\n"
                                   "2. LaserOn(\"LsDatax\", Time), spot weld"));
-    manager->createPattern(
-        name, QStringLiteral(R"(^\s*LaserOn\(\s*\"(%1)\"\s*(?:,\s*(%2)\s*)?\);\s*(?://.*)?$)")
-                  .arg(QStringLiteral(R"([^\"]+)"), laserOnWaitPattern()));
+    manager->createPattern(name, lumva::pattern::call(name, lumva::pattern::laserOnArguments()));
     manager->createInsDefault(name, QStringLiteral(R"(LaserOn("LsData1");)"));
     manager->createPropertyWidget(name, factory);
     manager->createInsertWidget(name, factory);
@@ -185,7 +145,7 @@ void TlLaserWeldDefine::initLaserOff() {
     manager->createTypeKey(name);
     manager->createSkeleton(name, QStringLiteral("LaserOff();"));
     manager->createInsDescribe(name, tr("Welding end instruction\nLaserOff(), no parameters"));
-    manager->createPattern(name, noArgumentPattern(name));
+    manager->createPattern(name, lumva::pattern::noArguments(name));
     manager->createInsDefault(name, line);
     manager->createPropertyWidget(name, defaultLineFactory(line));
     manager->createInsertWidget(name, defaultLineFactory(line));
@@ -203,7 +163,7 @@ void TlLaserWeldDefine::initParaSet() {
         name, tr("Parameter switch instruction\n1. LsParaSet(\"LsData1\"), no ramp\n"
                  "2. LsParaSet(\"LsData1\", \"Time\", value), time ramp\n"
                  "3. LsParaSet(\"LsData1\", \"Pos\"), position ramp"));
-    manager->createPattern(name, paraSetPattern());
+    manager->createPattern(name, lumva::pattern::call(name, lumva::pattern::paraSetArguments()));
     manager->createInsDefault(name, QStringLiteral(R"(LsParaSet("LsData1");)"));
     manager->createPropertyWidget(name, factory);
     manager->createInsertWidget(name, factory);
@@ -246,9 +206,9 @@ void TlLaserWeldDefine::initLsParamMatch() {
             .arg(tr("Sched:")));
     manager->createInsDescribe(
         name, tr("Parameter match enable instruction\nLsParaMatch(\"PowerDatax\")"));
-    manager->createPattern(name,
-                           QStringLiteral(R"(^\s*LsParaMatch\(\s*\"(%1)\"\s*\);\s*(?://.*)?$)")
-                               .arg(QStringLiteral(R"([^\"]+)")));
+    manager->createPattern(
+        name, lumva::pattern::call(
+                  name, QStringLiteral(R"(\s*%1\s*)").arg(lumva::pattern::quotedName())));
     manager->createInsDefault(name, QStringLiteral(R"(LsParaMatch("PowerData1");)"));
     manager->createTypeToGroup(kGroup, name);
 }
@@ -260,7 +220,7 @@ void TlLaserWeldDefine::initLsParaMatchOff() {
     manager->createSkeleton(name, line);
     manager->createInsDescribe(
         name, tr("Parameter match disable instruction\nLsParaMatchOff(), no parameters"));
-    manager->createPattern(name, noArgumentPattern(name));
+    manager->createPattern(name, lumva::pattern::noArguments(name));
     manager->createInsDefault(name, line);
     manager->createPropertyWidget(name, defaultLineFactory(line));
     manager->createInsertWidget(name, defaultLineFactory(line));

@@ -1,6 +1,10 @@
 #include "tl/tllaserwelduilt.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <climits>
+#include <cmath>
 
 #include "tl/tllaserweldlog.h"
 
@@ -89,6 +93,73 @@ QString removePrefixAndSuffix(const QString& text, const QString& prefix, const 
         return text;
     }
     return text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+}
+
+QString splitTrailingComment(const QString& line, QString& code) {
+    bool inText = false;
+    for (int i = 0; i < line.size(); ++i) {
+        inText = line.at(i) == QLatin1Char('"') ? !inText : inText;
+        if (!inText && line.midRef(i, 2) == QLatin1String("//")) {
+            int end = i;
+            while (end > 0 && line.at(end - 1).isSpace()) {
+                --end;
+            }
+            code = line.left(end);
+            return line.mid(end);
+        }
+    }
+    code = line;
+    return QString();
+}
+
+namespace {
+
+// Mantissa digits, then the binary exponent less four bits per digit after the point.
+bool readHexNumber(const QRegularExpressionMatch& hex, double& value) {
+    const QString whole = hex.captured(2);
+    const QString fraction = hex.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty()) {
+        return false;
+    }
+    long double mantissa = 0;
+    for (const QChar digit : whole + fraction) {
+        mantissa = mantissa * 16 + QString(digit).toInt(nullptr, 16);
+    }
+    bool ok = true;
+    const qlonglong exponent = hex.captured(4).isEmpty() ? 0 : hex.captured(4).toLongLong(&ok);
+    if (!ok || qAbs(exponent) > 100000) {
+        return false;
+    }
+    const long double magnitude =
+        std::ldexp(mantissa, static_cast<int>(exponent - 4LL * fraction.size()));
+    value = static_cast<double>(hex.captured(1) == QLatin1String("-") ? -magnitude : magnitude);
+    return std::isfinite(value);
+}
+
+}  // namespace
+
+bool readNumber(const QString& text, double& value) {
+    static const QRegularExpression decimal(
+        QStringLiteral(R"(^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$)"));
+    static const QRegularExpression hex(
+        QStringLiteral(R"(^([+-]?)0[xX]([0-9a-fA-F]*)(?:\.([0-9a-fA-F]*))?(?:[pP]([+-]?\d+))?$)"));
+    if (decimal.match(text).hasMatch()) {
+        bool ok = false;
+        value = QLocale::c().toDouble(text, &ok);
+        return ok && std::isfinite(value);
+    }
+    const QRegularExpressionMatch hexMatch = hex.match(text);
+    return hexMatch.hasMatch() && readHexNumber(hexMatch, value);
+}
+
+bool readInteger(const QString& text, int& value) {
+    double number = 0;
+    if (text.contains(QRegularExpression(QStringLiteral("[.eE]"))) || !readNumber(text, number) ||
+        number < INT_MIN || number > INT_MAX) {
+        return false;
+    }
+    value = static_cast<int>(number);
+    return true;
 }
 
 namespace {

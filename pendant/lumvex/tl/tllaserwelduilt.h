@@ -20,6 +20,20 @@ bool extractFunctionAndArguments(const QString& line, QString& functionName,
 // (the pieces joined by ","); a quote that no later piece closes stays as it is.
 QStringList rejoinQuotedTexts(const QStringList& arguments);
 
+// The line without its trailing "//" comment, read as the controller reads it: a "//" inside a
+// quoted text starts none. Returns the comment with the blanks before it, or an empty text;
+// `code` gets the rest of the line.
+QString splitTrailingComment(const QString& line, QString& code);
+
+// A number as the controller reads it: decimal with an optional fraction and exponent, or
+// hexadecimal with an optional fraction and binary exponent, signed or not. False for any other
+// text and for a value too large to hold.
+bool readNumber(const QString& text, double& value);
+
+// An integer argument as the controller takes it: a number written without '.', 'e' or 'E'
+// that fits an int, cut toward zero. False for anything else.
+bool readInteger(const QString& text, int& value);
+
 // The text without prefix and suffix when it has both and they do not overlap; else unchanged.
 QString removePrefixAndSuffix(const QString& text, const QString& prefix, const QString& suffix);
 

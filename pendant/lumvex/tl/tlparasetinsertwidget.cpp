@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "tl/tllaserweldlog.h"
+#include "tl/tllaserwelduilt.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ QString TLParaSetInsertWidget::ToString() {
     } else if (sameWord(rampType, kPos)) {
         arguments << quoted.arg(rampType);
     }
-    return QStringLiteral("LsParaSet(%1);").arg(arguments.join(QLatin1Char(',')));
+    return QStringLiteral("LsParaSet(%1);").arg(arguments.join(QLatin1Char(','))) + comment;
 }
 
 bool TLParaSetInsertWidget::CheckInsert() {
@@ -137,7 +138,8 @@ void TLParaSetInsertWidget::FillWith(const QString& line) {
                             << "-" << line;
         QString name;
         QStringList arguments;
-        const tlform::LineArguments read = tlform::readLineArguments(line, name, arguments);
+        const tlform::LineArguments read =
+            tlform::readLineArguments(line, name, arguments, comment);
         if (read == tlform::LineArguments::Unreadable) {
             return;
         }
@@ -170,8 +172,11 @@ void TLParaSetInsertWidget::fillFromArguments(const QString& name, const QString
     const QString rampType = unwrapQuotes(arguments.at(1));
     if (sameWord(rampType, kTime)) {
         ui->cbxRampType->setCurrentText(kTime);
-        const qlonglong time = arguments.size() > 2 ? arguments.at(2).toLongLong(nullptr, 10) : 0;
-        ui->spinBox_ramp_time->setValue(static_cast<int>(qBound<qlonglong>(0, time, 1000)));
+        int time = 0;
+        if (arguments.size() < 3 || !lumva::util::readInteger(arguments.at(2), time)) {
+            time = 0;
+        }
+        ui->spinBox_ramp_time->setValue(qBound(0, time, 1000));
     } else if (sameWord(rampType, kPos)) {
         ui->cbxRampType->setCurrentText(kPos);
     } else {

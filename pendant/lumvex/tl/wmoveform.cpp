@@ -106,7 +106,8 @@ QString lineOf(const Ui_WMoveForm& form, const QString& instruction, QStringList
     }
     arguments << form.cbxSpeed->currentText() << form.cbxZone->currentText()
               << form.cbxTool->currentText() << form.cbxWobj->currentText();
-    return QStringLiteral("%1(%2);").arg(instruction, arguments.join(QStringLiteral(", ")));
+    return QStringLiteral("%1(%2);").arg(instruction, arguments.join(QStringLiteral(", "))) +
+           form.comment;
 }
 
 QStringList pointArguments(const Ui_WMoveForm& form) {
@@ -285,10 +286,13 @@ void fillWith(Ui_WMoveForm& form, const QString& line, const char* editorClass) 
     try {
         QString name;
         QStringList arguments;
+        QString comment;
+        const QString call = tlform::callOfLine(line, comment);
         // Every argument keeps its position: an empty one stays empty where it stands.
-        if (!lumva::util::extractFunctionAndArguments(line, name, arguments)) {
+        if (!lumva::util::extractFunctionAndArguments(call, name, arguments)) {
             return;
         }
+        form.comment = comment;
         fillFromArguments(form, arguments, editorClass);
     } catch (const std::exception& error) {
         lumva::log::warning(lumva::log::editorLogName())

@@ -42,6 +42,8 @@ class Ui_WMoveForm {
     // decimals) is written back as the line had it until the operator changes the value.
     QString writtenRunDeg;
     double shownRunDeg = 0;
+    // The comment of the line read last, with the blanks before it: written back with the line.
+    QString comment;
 
     bool isFullCircle() const { return sbxRunDeg != nullptr; }
 

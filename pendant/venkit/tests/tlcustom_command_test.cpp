@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"([+-]?\d+(?:\.\d+)?)",
                  {"3", "-1.5", "+0.25"},
                  {"1.", ".5", "1e3", "abc"}},
-        KindCase{2, "$a#edt##true$", R"([^,\)]+?)", {"hello world", "x", "-1"}, {}},
+        KindCase{2, "$a#edt##true$", R"re((?:"[^"]*"|[^,\)"]+?))re", {"hello world", "x", "-1"}, {}},
         KindCase{3, "$a#robtarget##true$", kPointFragment, kPointAccepted, kPointRejected},
         KindCase{4, "$a#jointtarget##true$", kPointFragment, kPointAccepted, kPointRejected},
         KindCase{5, "$a#cmb#SPEED#true$", kPointFragment, kPointAccepted, kPointRejected},
@@ -382,6 +382,35 @@ TEST(TlCustomRoundTrip, QuotedTextLosesItsQuotes) {
     TlCustomCommandValues out;
     ASSERT_TRUE(TlCustomCommandBuilder::parseLine(description, line, out));
     EXPECT_EQ(out.values.value("rotType"), "Keep, Tool");
+}
+
+// A quoted text holding what separates or closes arguments is one argument: the line built from
+// it is recognised by the command's own pattern and reads back to the text.
+TEST(TlCustomRoundTrip, QuotedTextsWithSeparatorsAreRecognised) {
+    const TlCustomCommandSpec description =
+        makeDescription("Foo", {TlCustomField("n", TlCustomFieldKind::Int, kReq),
+                                TlCustomField("t", TlCustomFieldKind::Text, kReq),
+                                TlCustomField("z", TlCustomFieldKind::Zone, kOpt, "z0")});
+    const QRegularExpression pattern(TlCustomCommandBuilder::buildPattern(description));
+    ASSERT_TRUE(pattern.isValid());
+    for (const char* text : {"a,b", "a)", "(x, y)", "a;b", " ,) "}) {
+        SCOPED_TRACE(text);
+        for (const char* zone : {"", "z10"}) {
+            TlCustomCommandValues in;
+            in.values = {{"n", "1"}, {"t", "\"" + QString::fromUtf8(text) + "\""}, {"z", zone}};
+            const QString line = TlCustomCommandBuilder::buildLine(description, in);
+            ASSERT_FALSE(line.isEmpty());
+            EXPECT_TRUE(pattern.match(line).hasMatch()) << line.toStdString();
+            TlCustomCommandValues out;
+            ASSERT_TRUE(TlCustomCommandBuilder::parseLine(description, line, out))
+                << line.toStdString();
+            EXPECT_EQ(out.values.value("t"), QString::fromUtf8(text));
+            EXPECT_EQ(out.values.value("z"), QString::fromUtf8(zone));
+        }
+    }
+    EXPECT_TRUE(pattern.match(R"(Foo(1, "a,b");)").hasMatch());
+    EXPECT_FALSE(pattern.match(R"(Foo(1, "a,b);)").hasMatch());
+    EXPECT_FALSE(pattern.match(R"(Foo(1, a,b,c);)").hasMatch());
 }
 
 TEST(TlCustomRegistry, StoresReplacesAndServesSpecs) {

@@ -286,6 +286,14 @@
         <source>Position(mm): </source>
         <translation>位置(mm): </translation>
     </message>
+    <message>
+        <source>Point %1 was not taught: it is the existing point %2.</source>
+        <translation>点%1未示教：它就是已有的点%2。</translation>
+    </message>
+    <message>
+        <source>Point %1 was not taught: the controller gave no robot position.</source>
+        <translation>点%1未示教：控制器未提供机器人位置。</translation>
+    </message>
 </context>
 <context>
     <name>TLLaserOnInsertWidget</name>
@@ -330,6 +338,10 @@
     <message>
         <source>Laser Weld Ins</source>
         <translation>激光焊接指令</translation>
+    </message>
+    <message>
+        <source>No parameters.</source>
+        <translation>无参数。</translation>
     </message>
     <message>
         <source>Linear welding motion instruction</source>

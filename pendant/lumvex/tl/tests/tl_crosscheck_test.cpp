@@ -164,10 +164,15 @@ QString motionLine(const QList<QPair<const char*, QString>>& points, const QStri
     return editor.ToString();
 }
 
+// The instruction a line calls.
+QString instructionOf(const QString& line) {
+    static const QRegularExpression name(QStringLiteral(R"re(^\s*(\w+))re"));
+    return name.match(line).captured(1);
+}
+
 // The line a registered editor writes back for `line` (its property editor, filled with it).
 QString reopened(const QString& line) {
-    const auto factory =
-        tarnel::TlManager::getTlManager()->propertyWidget(line.section('(', 0, 0).trimmed());
+    const auto factory = tarnel::TlManager::getTlManager()->propertyWidget(instructionOf(line));
     if (!factory) {
         ADD_FAILURE() << "no editor for " << line.toStdString();
         return QString();
@@ -693,7 +698,7 @@ TEST_F(CrossCheck, EditorLinesRunWithTheMeaningTheEditorShows) {
 }
 
 bool recognised(const QString& line) {
-    const QString name = line.section('(', 0, 0);
+    const QString name = instructionOf(line);
     const QRegularExpression pattern(tarnel::TlManager::getTlManager()->pattern("c_" + name));
     EXPECT_TRUE(pattern.isValid());
     return pattern.match(line).hasMatch();
@@ -835,6 +840,94 @@ TEST_F(CrossCheck, PosSwitchRampsOverTheNextMove) {
     }
     EXPECT_GE(steps, 3) << "a ramp, not a jump";
     EXPECT_GT(last, powerOf(1500));
+}
+
+// Lines the controller runs that the editors do not write themselves: a trailing comment,
+// blanks before the ';', the forms of a number the controller reads. Each is recognised by its
+// instruction's pattern, and welds the same before and after its editor wrote it back (with
+// its comment); the wire instructions have no editor of their own.
+struct Written {
+    const char* line;
+    const QStringList& program;
+    Meaning meaning;
+};
+
+std::vector<Written> writtenLines() {
+    const Meaning quarter = movesFor(10 * kPi / 2, 40);
+    return {
+        {R"(LsParaSet("LsData2","Time",300); // hotter)", kSwitch, switchesTo1800(300)},
+        {R"(LsParaSet ("LsData2", "Time", 0x12C) ; // hex)", kSwitch, switchesTo1800(300)},
+        {R"(LsParaSet("LsData2","Time",+0300);)", kSwitch, switchesTo1800(300)},
+        {R"(LaserOn("LsData2", 1200); // spot)", kSpot, holdsFor(1200)},
+        {R"(LaserOn ( "LsData1" , +0500 ) ;)", kSpot, holdsFor(500)},
+        {R"(LaserOn ("LsData1"); // path)", kPathWeld, both(weldsAt(1200), closesAfterTheMove())},
+        {R"(LaserOn("LsData1", -01);)", kPathWeld, both(weldsAt(1200), closesAfterTheMove())},
+        {R"(LsMoveCF(pA, pB, 90, "ConstPose", v40, z5, tool0, wobj0); // quarter)", kCircle,
+         quarter},
+        {R"(LsMoveCF(pA, pB, 90, "ConstPose", v40, z5, tool0, wobj0); // quarter (a))", kCircle,
+         quarter},
+        {R"(LsMoveCF(pA, pB, 0090, "ConstPose", v40, fine, tool0, wobj0) ;)", kCircle, quarter},
+        {"LsMoveL(p2, v40, z10, tool0, wobj0); // approach", kCircle, movesFor(20, 40)},
+        {"LsMoveL(Offs(p1, 0x0A, 0, 0), v5, fine, tool0, wobj0);", kCircle, movesFor(10, 5)},
+        {"LsMoveL(Offs(p1, 1E1, 0, 0), v5, fine, tool0, wobj0);", kCircle, movesFor(10, 5)},
+        {"LaserOff; // end", kClose, closesAfterTheMove()},
+        {"  LaserOff ( ) ;", kClose, closesAfterTheMove()},
+        {"LsWireFwd(20,500) ;", kWire, feeds("DO_4", 500, 20)},
+        {"LsWireFwd(+20,0500); // feed", kWire, feeds("DO_4", 500, 20)},
+        {"LsWireBwd (0x14, 0x1F4);", kWire, feeds("DO_5", 500, 20)},
+    };
+}
+
+// The comment of a line, with the blanks before it.
+QString commentOf(const QString& line) {
+    const int at = line.indexOf("//");
+    return at < 0 ? QString() : line.mid(line.lastIndexOf(QRegularExpression(R"(\S)"), at - 1) + 1);
+}
+
+TEST_F(CrossCheck, LinesTheControllerRunsWeldAlikeAfterTheirEditors) {
+    for (const Written& c : writtenLines()) {
+        const QString line = QString::fromUtf8(c.line);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(recognised(line));
+        QStringList versions{line};
+        if (tarnel::TlManager::getTlManager()->propertyWidget(instructionOf(line))) {
+            const QString back = reopened(line);
+            EXPECT_TRUE(recognised(back)) << back.toStdString();
+            EXPECT_TRUE(back.endsWith(commentOf(line))) << back.toStdString();
+            versions << back;
+        }
+        for (const QString& version : versions) {
+            SCOPED_TRACE("run: " + version.toStdString());
+            const SimRun result = run(c.program, version);
+            EXPECT_EQ(result.exitCode, 0) << result.out.toStdString();
+            EXPECT_EQ(result.end(), "finished") << result.out.toStdString();
+            EXPECT_TRUE(result.refusals().isEmpty()) << result.out.toStdString();
+            c.meaning(result);
+        }
+    }
+}
+
+// Lines the controller refuses when it loads the program are not recognised.
+TEST_F(CrossCheck, LinesTheControllerRefusesAreNotRecognised) {
+    const std::pair<const char*, const QStringList&> cases[] = {
+        {"LaserOff", kClose},
+        {"LaserOff // end", kClose},
+        {"LsParaMatchOff", kMatchEnds},
+        {"LsMoveL(Offs(p1, 1e999, 0, 0), v5, fine, tool0, wobj0);", kCircle},
+        {"LsWireFwd(0x1e,500);", kWire},
+        {"LsWireFwd(2e1,500);", kWire},
+        {R"(LaserOn("LsData1", 5e2);)", kSpot},
+        {R"(LaserOn("LsData1", 0x1F4);)", kSpot},
+    };
+    for (const auto& [text, program] : cases) {
+        const QString line = QString::fromUtf8(text);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_FALSE(recognised(line));
+        const SimRun result = run(program, line);
+        EXPECT_EQ(result.exitCode, 1) << result.out.toStdString();
+        EXPECT_FALSE(result.refusals().isEmpty()) << result.out.toStdString();
+        EXPECT_EQ(writeAt(result, "DO_1", 1), -1) << "refused before the laser goes on";
+    }
 }
 
 // Blanks outside quoted texts do not change a line.

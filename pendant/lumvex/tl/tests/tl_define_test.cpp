@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTranslator>
 #include <QRegularExpression>
 #include <map>
 #include <memory>
@@ -12,6 +15,11 @@
 #include "tarnel/tlmanager.h"
 #include "tl/tllaserwelddefine.h"
 #include "tl_test_support.h"
+
+// The translations are a resource of the plugin's static library, brought in by hand.
+static void loadTranslations() {
+    Q_INIT_RESOURCE(lumvex_translation);
+}
 
 namespace {
 
@@ -58,17 +66,29 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LaserOn", R"(LaserOn("LsData1", 5000);)", true},
         {"LaserOn", R"(LaserOn("LsData1", 0);)", true},
         {"LaserOn", R"(LaserOn("LsData1", 5001);)", false},
-        {"LaserOn", R"(LaserOn("LsData1", 0500);)", false},
+        // Every form of a wait the controller runs: sign, leading zeros; the checker wants
+        // decimal digits.
+        {"LaserOn", R"(LaserOn("LsData1", 0500);)", true},
+        {"LaserOn", R"(LaserOn("LsData1", +500);)", true},
+        {"LaserOn", R"(LaserOn("LsData1", 0x1388);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", 0x1e);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", 5e2);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", 0x);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", 005001);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", + 5);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", -0002147483648);)", true},
         // A negative wait is a path weld on the controller, down to the smallest int it reads.
         {"LaserOn", R"(LaserOn("LsData1", -5);)", true},
         {"LaserOn", R"(LaserOn("LsData1", -1);)", true},
         {"LaserOn", R"(LaserOn("LsData1", -2147483648);)", true},
         {"LaserOn", R"(LaserOn("LsData1", -2147483649);)", false},
-        {"LaserOn", R"(LaserOn("LsData1", -0);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", -0);)", true},
         {"LaserOn", R"(LaserOn("LsData1", -1.5);)", false},
-        {"LaserOn", R"(LaserOn ("LsData1");)", false},
+        {"LaserOn", R"(LaserOn ("LsData1") ;)", true},
+        {"LaserOn", R"re(LaserOn("LsData1"))re", false},
         {"LaserOn", R"(LaserOn("");)", false},
-        {"LsParaSet", "LsParaSet", true},
+        {"LsParaSet", "LsParaSet", false},
+        {"LsParaSet", "LsParaSet;", false},
         {"LsParaSet", R"(LsParaSet("LsData1");)", true},
         {"LsParaSet", R"(LsParaSet("LsData1","Time",200);)", true},
         {"LsParaSet", R"(LsParaSet("LsData1","Pos");)", true},
@@ -78,17 +98,30 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LsParaSet", R"(LsParaSet("LsData1","Time");)", false},
         {"LsParaSet", R"(LsParaSet("LsData1","time",200);)", false},
         {"LsParaSet", R"(LsParaSet("LsData1","Pos",5);)", false},
+        // What the controller runs beyond the editor's forms: a "Pos" ramp ignores a negative
+        // value, an empty ramp type switches at once.
+        {"LsParaSet", R"(LsParaSet("LsData1","Pos",-1);)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","");)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1", "", 7);)", true},
+        {"LsParaSet", R"(LsParaSet ("LsData1","Time",0x3D4) ; // hex)", true},
+        {"LsParaSet", R"(LsParaSet("LsData1","Time",0x3E9);)", false},
+        // An 'e' among hexadecimal digits makes the controller read a fraction, no int.
+        {"LsParaSet", R"(LsParaSet("LsData1","Time",0x3e);)", false},
         {"LsParaSet", R"(LsParaSet(LsData1);)", false},
         {"LsParaSet", "LsParaSet();", false},
-        {"LaserOff", "LaserOff", true},
-        {"LaserOff", "   LaserOff  // end", true},
+        // The controller runs "LaserOff;" and "LaserOff();", never the bare name.
+        {"LaserOff", "LaserOff", false},
+        {"LaserOff", "   LaserOff  // end", false},
+        {"LaserOff", "LaserOff;", true},
+        {"LaserOff", " LaserOff ; // end", true},
         {"LaserOff", "LaserOff();", true},
         {"LaserOff", "  LaserOff( ) ; // end", true},
         {"LaserOff", "LaserOff()", false},
         {"LaserOff", "LaserOff(1);", false},
         {"LaserOff", "LaserOffX();", false},
-        {"LsParaMatchOff", "LsParaMatchOff", true},
-        {"LsParaMatchOff", "\tLsParaMatchOff //x", true},
+        {"LsParaMatchOff", "LsParaMatchOff", false},
+        {"LsParaMatchOff", "\tLsParaMatchOff //x", false},
+        {"LsParaMatchOff", "\tLsParaMatchOff; //x", true},
         {"LsParaMatchOff", "LsParaMatchOff();", true},
         {"LsWireFwd", "LsWireFwd(50,1000);", true},
         {"LsWireFwd", "LsWireFwd( 50 , 1000 );  // feed", true},
@@ -104,11 +137,18 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LsWireFwd", "LsWireFwd(5.5,1000);", false},
         {"LsWireBwd", "LsWireBwd(-50,1000);", false},
         {"LsWireBwd", "LsWireBwd(100, 10000);", true},
-        {"LsWireFwd", "LsWireFwd (50,1000);", false},
-        {"LsWireFwd", "LsWireFwd(50,1000) ;", false},
+        {"LsWireFwd", "LsWireFwd (50,1000);", true},
+        {"LsWireFwd", "LsWireFwd(20,500) ;", true},
+        {"LsWireFwd", "LsWireFwd(+20,0500);", true},
+        {"LsWireFwd", "LsWireFwd(-0,0x2710);", true},
+        {"LsWireFwd", "LsWireFwd(0x64,0X02710);", true},
+        {"LsWireFwd", "LsWireFwd(0x65,500);", false},
+        {"LsWireFwd", "LsWireFwd(50,0x2711);", false},
+        {"LsWireFwd", "LsWireFwd(1e2,500);", false},
         {"LsWireBwd", "LsWireBwd(50, 1000);", true},
-        {"LsWireBwd", "LsWireBwd (50,1000);", false},
-        {"LsWireBwd", "LsWireBwd(50,1000) ;", false},
+        {"LsWireBwd", "LsWireBwd (50,1000);", true},
+        {"LsWireBwd", "LsWireBwd(50,1000) ;", true},
+        {"LsWireBwd", "LsWireBwd(50,1000)", false},
         {"LsParaMatch", R"(LsParaMatch("PowerData1");)", true},
         {"LsParaMatch", R"(LsParaMatch(  "PowerData10"  ); // m)", true},
         {"LsParaMatch", "LsParaMatch(PowerData1);", false},
@@ -134,6 +174,10 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LsMoveL", "LsMoveL(p3, 40, z50, tool0, wobj0);", false},
         {"LsMoveL", "LsMoveL(p3, NULL, , tool0, wobj0);", false},
         {"LsMoveL", "LsMoveL(Offs(p3,a,0,1), NULL, z50, tool0, wobj0);", false},
+        // Offsets the controller reads (hexadecimal, exponents) and none it finds too large.
+        {"LsMoveL", "LsMoveL(Offs (p3, 0x10, 1E2, -.5), NULL, z50, tool0, wobj0) ;", true},
+        {"LsMoveL", "LsMoveL(Offs(p1, 1e999, 0, 0), NULL, z50, tool0, wobj0);", false},
+        {"LsMoveL", "LsMoveL(Offs(p1, 1e, 0, 0), NULL, z50, tool0, wobj0);", false},
         {"LsMoveL", "x = LsMoveL(p3, NULL, z50, tool0, wobj0);", false},
         {"LsMoveL", "LsMoveL(p3, NULL, z50, tool0);", false},
         {"LsMoveC", "LsMoveC(p3, p4, v100, z50, tool0, wobj0);", true},
@@ -153,6 +197,8 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LsMoveCF", R"(LsMoveCF(p3, p4, -358.5, "RotAxis", NULL, z50, tool0, wobj0);)", true},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 0, "RotAxis", NULL, z50, tool0, wobj0);)", true},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 12.345, "RotAxis", NULL, z50, tool0, wobj0);)", true},
+        {"LsMoveCF", R"(LsMoveCF(p3, p4, 0090, "RotAxis", NULL, z50, tool0, wobj0);)", true},
+        {"LsMoveCF", R"(LsMoveCF(p3, p4, -0359, "RotAxis", NULL, z50, tool0, wobj0);)", true},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 3600.01, "RotAxis", NULL, z50, tool0, wobj0);)", false},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, 5000, "RotAxis", NULL, z50, tool0, wobj0);)", false},
         {"LsMoveCF", R"(LsMoveCF(p3, p4, -359.5, "RotAxis", NULL, z50, tool0, wobj0);)", false},
@@ -413,8 +459,36 @@ TEST_F(DefineTest, ParameterlessEditorsAlwaysGiveTheirLine) {
             EXPECT_EQ(first->ToString(), line);
             EXPECT_TRUE(first->CheckInsert());
             EXPECT_TRUE(first->CheckReplace());
+            // A line of its own instruction keeps its comment.
+            second->FillWith("  " + name + " ; // end (a)");
+            EXPECT_EQ(second->ToString(), line + " // end (a)");
+            second->FillWith(name + "();// x");
+            EXPECT_EQ(second->ToString(), line + "// x");
+            second->FillWith(name + "();");
+            EXPECT_EQ(second->ToString(), line);
         }
     }
+}
+
+// In Chinese the parameterless editors show no English text.
+TEST_F(DefineTest, ParameterlessEditorsSpeakChinese) {
+    loadTranslations();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(":/Lumvara/language/Lumvara_cn.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    for (const QString name : {"LaserOff", "LsParaMatchOff"}) {
+        for (bool insert : {true, false}) {
+            SCOPED_TRACE(name.toStdString() + (insert ? " insert" : " property"));
+            auto shown = editor(name, insert);
+            ASSERT_TRUE(shown);
+            QStringList texts;
+            for (const QLabel* label : shown->findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+            EXPECT_EQ(texts, QStringList{QString::fromUtf8("无参数。")});
+        }
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(DefineTest, GenericFormInstructionsHaveNoEditors) {

@@ -70,8 +70,18 @@ TEST_F(LaserOnTest, FillThenRebuild) {
         {R"(LaserOn("LsData3");)", R"(LaserOn("LsData31");)", R"(LaserOn("LsData31");)", false},
         {R"(LaserOn("LsData3", 100);)", "LaserOn();", R"(LaserOn("LsData3");)", false},
         {"", R"(Other("LsData8", 20);)", R"(LaserOn("LsData8", 20);)", true},
+        // A trailing comment is read past and written back with the line.
         {R"(LaserOn("LsData3", 100);)", R"(LaserOn("LsData6"); // c)",
-         R"(LaserOn("LsData3", 100);)", true},
+         R"(LaserOn("LsData6"); // c)", false},
+        {"", R"(LaserOn("LsData2", 1200); // spot)", R"(LaserOn("LsData2", 1200); // spot)", true},
+        {"", R"(  LaserOn ( "LsData2" , 1200 ) ;// "x", (y))", R"(LaserOn("LsData2", 1200);// "x", (y))",
+         true},
+        // Waits in every form the controller reads as an int.
+        {"", R"(LaserOn("LsData2", +20);)", R"(LaserOn("LsData2", 20);)", true},
+        {"", R"(LaserOn("LsData2", 0500);)", R"(LaserOn("LsData2", 500);)", true},
+        {"", R"(LaserOn("LsData2", 0x4B0);)", R"(LaserOn("LsData2", 1200);)", true},
+        {"", R"(LaserOn("LsData2", -0);)", R"(LaserOn("LsData2", 0);)", true},
+        {"", R"(LaserOn("LsData2", -0x10);)", R"(LaserOn("LsData2");)", false},
         {"", R"(LaserOn("LsData2", 99999999999);)", R"(LaserOn("LsData2", 5000);)", true},
         // The splitter cuts a quoted name at its commas; the editor puts it back together.
         {"", R"(LaserOn("a,b");)", R"(LaserOn("a,b");)", false},
@@ -135,7 +145,12 @@ TEST_F(ParaSetTest, FillThenRebuild) {
          R"(LsParaSet("LsData5","Time",70);)", true},
         {R"(LsParaSet("LsData2","Pos");)", "LsParaSet();", R"(LsParaSet("LsData2","Pos");)", false},
         {R"(LsParaSet("LsData2","Pos");)", R"(LsParaSet("LsData4"); // c)",
-         R"(LsParaSet("LsData2","Pos");)", false},
+         R"(LsParaSet("LsData4","Pos"); // c)", false},
+        {"", R"(LsParaSet("LsData2","Time",300); // hotter)",
+         R"(LsParaSet("LsData2","Time",300); // hotter)", true},
+        {"", R"(LsParaSet( "LsData2" , "Time" , 0x12C ) ; // hotter)",
+         R"(LsParaSet("LsData2","Time",300); // hotter)", true},
+        {"", R"(LsParaSet("LsData2","Time",+0300);)", R"(LsParaSet("LsData2","Time",300);)", true},
         {R"(LsParaSet("LsData2");)", R"(LsParaSet("LsData31");)", R"(LsParaSet("LsData31");)",
          false},
     };

@@ -81,6 +81,30 @@ TEST_F(MotionEditorTest, ASecondLineTeachesTheNextNames) {
     EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2", "p3", "p4"}));
 }
 
+// A point of another letter case is the same point: the proposal passes over it, so the new line
+// gets a point of its own, taught where the robot stands.
+TEST_F(MotionEditorTest, ProposalsPassOverNamesOfAnyLetterCase) {
+    tl_test::setPoints({"p1", "p2", "P3"});
+    WMoveLInsertWidget editor;
+    EXPECT_EQ(editor.ToString(), "LsMoveL(p4, NULL, z50, tool0, wobj0);");
+    EXPECT_EQ(tl_test::positionRequests(), QStringList{"tool0/wobj0"});
+    EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2", "P3", "p4"}));
+}
+
+// Without the controller's robot position the line still names the new point, and the operator
+// is told that it was not taught.
+TEST_F(MotionEditorTest, AnInsertThatCannotTeachTellsTheOperator) {
+    tl_test::resetApplication();
+    tl_test::setPoints({"p1", "p2"});
+    tl_test::OperatorMessages messages;
+    WMoveCInsertWidget editor;
+    EXPECT_EQ(editor.ToString(), "LsMoveC(p3, p4, NULL, fine, tool0, wobj0);");
+    EXPECT_EQ(messages.texts(),
+              (QStringList{"error: Point p3 was not taught: the controller gave no robot position.",
+                           "error: Point p4 was not taught: the controller gave no robot position."}));
+    EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2"}));
+}
+
 TEST_F(MotionEditorTest, ChosenExistingPointAndFramesAreNotTaught) {
     tl_test::setCurrentWobj("table");
     WMoveLInsertWidget editor;
@@ -218,6 +242,17 @@ TEST_F(MotionEditorTest, PropertyEditorsReadAndRebuildLines) {
          R"(LsMoveCF(p1, p2, 3600, "RotAxis", v100, z10, torch, wobj0);)"},
         {"CF", R"(LsMoveCF(p1, p2, -359, "RotAxis", v100, z10, torch);)",
          R"(LsMoveCF(p1, p2, -359, "RotAxis", v100, z10, torch, wobj0);)"},
+        // A trailing comment is read past, whatever it holds, and written back with the line.
+        {"L", "LsMoveL(p2, v100, z10, torch, table); // approach",
+         "LsMoveL(p2, v100, z10, torch, table); // approach"},
+        {"L", "  LsMoveL ( p2 , v100 , z10 , torch , table ) ;// (a), b;",
+         "LsMoveL(p2, v100, z10, torch, table);// (a), b;"},
+        {"C", "LsMoveC(p1, p2, v200, z10, torch, fixture); // arc (1)",
+         "LsMoveC(p1, p2, v200, z10, torch, fixture); // arc (1)"},
+        {"CF", R"(LsMoveCF(p1, p2, 90, "ConstPose", v100, z10, torch, table); // quarter (a))",
+         R"(LsMoveCF(p1, p2, 90, "ConstPose", v100, z10, torch, table); // quarter (a))"},
+        {"CF", R"(LsMoveCF(p1, p2, 90, "Const//Pose", v100, z10, torch, table); // q)",
+         R"(LsMoveCF(p1, p2, 90, "Const//Pose", v100, z10, torch, table); // q)"},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.line);

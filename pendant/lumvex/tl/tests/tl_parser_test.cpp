@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tl/tllaserwelduilt.h"
 #include "tl_test_support.h"
 
@@ -146,6 +148,81 @@ TEST(StripTest, OverlappingPrefixAndSuffixLeaveTheText) {
     EXPECT_EQ(lumva::util::removePrefixAndSuffix("aba", "ab", "ba"), "aba");
     EXPECT_EQ(lumva::util::removePrefixAndSuffix("abba", "ab", "ba"), "");
     EXPECT_EQ(lumva::util::removePrefixAndSuffix("Rot", "r", "t"), "Rot");
+}
+
+}  // namespace
+
+namespace {
+
+// The comment as the controller finds it: a "//" inside a quoted text starts none.
+TEST(CommentTest, SplitsOffTheTrailingCommentOnly) {
+    const struct {
+        const char* line;
+        const char* code;
+        const char* comment;
+    } cases[] = {
+        {"LaserOff(); // end", "LaserOff();", " // end"},
+        {"LaserOff();// end // more", "LaserOff();", "// end // more"},
+        {R"(F("a//b"); // c)", R"(F("a//b");)", " // c"},
+        {R"(F("a//b");)", R"(F("a//b");)", ""},
+        {"F(x);", "F(x);", ""},
+        {"// only", "", "// only"},
+        {R"(F("open // c)", R"(F("open // c)", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QString code;
+        EXPECT_EQ(lumva::util::splitTrailingComment(c.line, code), c.comment);
+        EXPECT_EQ(code, c.code);
+    }
+}
+
+// Numbers as the controller reads them, and the ones it takes for an int argument.
+TEST(NumberTest, ReadsTheControllersForms) {
+    const struct {
+        const char* text;
+        bool number;
+        double value;
+        bool integer;
+        int intValue;
+    } cases[] = {
+        {"500", true, 500, true, 500},
+        {"+0500", true, 500, true, 500},
+        {"-0", true, 0, true, 0},
+        {"0x1F4", true, 500, true, 500},
+        {"-0X10", true, -16, true, -16},
+        {"0x1e", true, 30, false, 0},
+        {"0x1p4", true, 16, true, 16},
+        {"0x1p-1", true, 0.5, true, 0},
+        {"0x1.8p1", true, 3, false, 0},
+        {"12.5", true, 12.5, false, 0},
+        {"1.", true, 1, false, 0},
+        {".5", true, 0.5, false, 0},
+        {"1e3", true, 1000, false, 0},
+        {"2147483647", true, 2147483647, true, 2147483647},
+        {"-2147483648", true, -2147483648.0, true, INT_MIN},
+        {"2147483648", true, 2147483648.0, false, 0},
+        {"1e999", false, 0, false, 0},
+        {"1e", false, 0, false, 0},
+        {"0x", false, 0, false, 0},
+        {"+ 5", false, 0, false, 0},
+        {"inf", false, 0, false, 0},
+        {"abc", false, 0, false, 0},
+        {"", false, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -1;
+        ASSERT_EQ(lumva::util::readNumber(c.text, value), c.number);
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(value, c.value);
+        }
+        int integer = -1;
+        ASSERT_EQ(lumva::util::readInteger(c.text, integer), c.integer);
+        if (c.integer) {
+            EXPECT_EQ(integer, c.intValue);
+        }
+    }
 }
 
 }  // namespace

@@ -50,11 +50,14 @@ TEST_F(PointWidgetTest, ProposalsFillGapsByRank) {
     EXPECT_EQ(widget.getResult(), "p4");
     EXPECT_FALSE(panelShown(widget));
 
-    tl_test::setPoints({"P3", "px", "p03", "p1"});
+    // Point names are the same in any letter case: P3 takes the number 3.
+    tl_test::setPoints({"P3", "px", "p03", "p1", "P5"});
     widget.init(1);
     EXPECT_EQ(widget.getResult(), "p2");
     widget.init(2);
     EXPECT_EQ(widget.getResult(), "p4");
+    widget.init(3);
+    EXPECT_EQ(widget.getResult(), "p6");
 
     tl_test::setPoints({});
     widget.init(1);
@@ -98,13 +101,30 @@ TEST_F(PointWidgetTest, ExistingOrBlankNamesAreNotTaught) {
     widget.savePoint("tool0", "wobj0");
     EXPECT_EQ(log.count({"Point", "\"p9\"", "already exists, skip adding."}), 1);
 
-    // Teaching would replace "Seam": names are the same in any letter case.
+    // Teaching would replace "Seam": names are the same in any letter case. The operator is
+    // told that the line names the existing point.
+    tl_test::OperatorMessages messages;
     combo(widget)->setEditText("SEAM");
     widget.savePoint("tool0", "wobj0");
+    EXPECT_EQ(messages.texts(),
+              QStringList{"warning: Point SEAM was not taught: it is the existing point Seam."});
     combo(widget)->setEditText("  ");
     widget.savePoint("tool0", "wobj0");
     EXPECT_TRUE(tl_test::positionRequests().isEmpty());
     EXPECT_EQ(tl_test::pointNames(), (QStringList{"p1", "p2", "p5", "p9", "Seam"}));
+}
+
+// Without the controller's answer no point can be taught: the operator is told, and nothing
+// enters the project.
+TEST_F(PointWidgetTest, AFailedTeachIsReported) {
+    tl_test::resetApplication();
+    tl_test::setPoints({"p1"});
+    tl_test::OperatorMessages messages;
+    SetUpPointWidget widget;
+    widget.savePoint("tool0", "wobj0");
+    EXPECT_EQ(messages.texts(),
+              QStringList{"error: Point p2 was not taught: the controller gave no robot position."});
+    EXPECT_EQ(tl_test::pointNames(), QStringList{"p1"});
 }
 
 TEST_F(PointWidgetTest, OffsetTogglesBuildTheArgument) {

@@ -10,6 +10,8 @@
 #include "kemra/modulemanager.h"
 #include "kemra/moduleobject.h"
 #include "kemrax/corvane.h"
+#include "odrel/modulehost.h"
+#include "odrel/shell.h"
 #include "pendant_test_app.h"
 #include "tarnel/controllermanager.h"
 #include "tarnel/managerhelper.h"
@@ -20,6 +22,7 @@
 #include "tl/wmovecpropertywidget.h"
 #include "tl/wmovelpropertywidget.h"
 #include "venkit/interfacemanager.h"
+#include "venkit/plugincommon.h"
 
 namespace tl_test {
 
@@ -124,6 +127,28 @@ int LogCapture::count(const QStringList& parts) const {
         found += all ? 1 : 0;
     }
     return found;
+}
+
+OperatorMessages::OperatorMessages() : host(std::make_unique<odrel::ModuleHost>()) {
+    // The plugin's own registration, made when its code is loaded, is replaced.
+    venKitFactory().cancel(QStringLiteral("Lumvara"));
+    venKitFactory().regist(QStringLiteral("Lumvara"), [](QObject* parent) {
+        return new venkit::PluginBase(parent);
+    });
+    host->load(QStringLiteral("Lumvara"));
+}
+
+OperatorMessages::~OperatorMessages() {
+    host.reset();
+    odrel::resetShell();
+}
+
+QStringList OperatorMessages::texts() const {
+    QStringList texts;
+    for (const auto& message : tarnel::ManagerHelper::instance()->thrownLogs()) {
+        texts << message.level + ": " + message.text;
+    }
+    return texts;
 }
 
 void resetApplication() {

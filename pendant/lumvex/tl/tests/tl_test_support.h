@@ -8,7 +8,12 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
 #include <ostream>
+
+namespace odrel {
+class ModuleHost;
+}
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -35,6 +40,21 @@ class LogCapture {
   private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text);
     QtMessageHandler previous = nullptr;
+};
+
+// While it lives, the plugin's messages to the operator reach the application (a bare plugin of
+// the plugin's name stands in for it); "level: text" of each message since the last reset.
+class OperatorMessages {
+  public:
+    OperatorMessages();
+    ~OperatorMessages();
+    OperatorMessages(const OperatorMessages&) = delete;
+    OperatorMessages& operator=(const OperatorMessages&) = delete;
+
+    QStringList texts() const;
+
+  private:
+    std::unique_ptr<odrel::ModuleHost> host;
 };
 
 // Empties the project data, the controller link and the recorded requests; level 3.
