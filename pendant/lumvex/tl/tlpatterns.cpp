@@ -94,11 +94,8 @@ QString digitsIn(qint64 lo, qint64 hi, int base) {
     return QStringLiteral("0*(?:%1)").arg(alternatives.join(QLatin1Char('|')));
 }
 
-// A magnitude lo ... hi in decimal, or in hexadecimal as well.
-QString magnitudeIn(qint64 lo, qint64 hi, Digits digits) {
-    if (digits == Digits::Decimal) {
-        return digitsIn(lo, hi, 10);
-    }
+// A magnitude lo ... hi in decimal or hexadecimal.
+QString magnitudeIn(qint64 lo, qint64 hi) {
     return QStringLiteral("(?:%1|0[xX]%2)").arg(digitsIn(lo, hi, 10), digitsIn(lo, hi, 16));
 }
 
@@ -122,14 +119,13 @@ QString call(const QString& instruction, const QString& arguments) {
     return QStringLiteral(R"(^\s*%1\s*\(%2\)%3)").arg(instruction, arguments, kEnd);
 }
 
-QString integerIn(qint64 lowest, qint64 highest, Digits digits) {
+QString integerIn(qint64 lowest, qint64 highest) {
     QStringList forms;
     if (highest >= 0) {
-        forms << QStringLiteral(R"(\+?)") +
-                     magnitudeIn(std::max<qint64>(lowest, 0), highest, digits);
+        forms << QStringLiteral(R"(\+?)") + magnitudeIn(std::max<qint64>(lowest, 0), highest);
     }
     if (lowest <= 0) {
-        forms << QStringLiteral("-") + magnitudeIn(std::max<qint64>(-highest, 0), -lowest, digits);
+        forms << QStringLiteral("-") + magnitudeIn(std::max<qint64>(-highest, 0), -lowest);
     }
     return QStringLiteral("(?:%1)").arg(forms.join(QLatin1Char('|')));
 }
@@ -140,7 +136,7 @@ QString quotedName() {
 
 QString laserOnArguments() {
     return QStringLiteral(R"(\s*%1\s*(?:,\s*(%2)\s*)?)")
-        .arg(quotedName(), integerIn(INT_MIN, 5000, Digits::Decimal));
+        .arg(quotedName(), integerIn(INT_MIN, 5000));
 }
 
 QString paraSetArguments() {

@@ -12,10 +12,8 @@ namespace lumva::pattern {
 QString noArguments(const QString& name);
 // A whole line calling `name` with arguments matching `arguments`.
 QString call(const QString& name, const QString& arguments);
-// An integer argument of lowest ... highest, in every form the controller takes for an int;
-// decimal digits only where the controller's checker refuses others.
-enum class Digits { DecimalOrHex, Decimal };
-QString integerIn(qint64 lowest, qint64 highest, Digits digits = Digits::DecimalOrHex);
+// An integer argument of lowest ... highest, in every form the controller takes for an int.
+QString integerIn(qint64 lowest, qint64 highest);
 // A quoted text that is not empty; the text is captured.
 QString quotedName();
 // The arguments of LaserOn: a quoted data set, optionally a wait (negative: a path weld)

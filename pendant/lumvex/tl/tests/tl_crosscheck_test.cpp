@@ -862,6 +862,7 @@ std::vector<Written> writtenLines() {
         {R"(LaserOn ( "LsData1" , +0500 ) ;)", kSpot, holdsFor(500)},
         {R"(LaserOn ("LsData1"); // path)", kPathWeld, both(weldsAt(1200), closesAfterTheMove())},
         {R"(LaserOn("LsData1", -01);)", kPathWeld, both(weldsAt(1200), closesAfterTheMove())},
+        {R"(LaserOn("LsData1", 0x1F4);)", kSpot, holdsFor(500)},
         {R"(LsMoveCF(pA, pB, 90, "ConstPose", v40, z5, tool0, wobj0); // quarter)", kCircle,
          quarter},
         {R"(LsMoveCF(pA, pB, 90, "ConstPose", v40, z5, tool0, wobj0); // quarter (a))", kCircle,
@@ -917,7 +918,6 @@ TEST_F(CrossCheck, LinesTheControllerRefusesAreNotRecognised) {
         {"LsWireFwd(0x1e,500);", kWire},
         {"LsWireFwd(2e1,500);", kWire},
         {R"(LaserOn("LsData1", 5e2);)", kSpot},
-        {R"(LaserOn("LsData1", 0x1F4);)", kSpot},
     };
     for (const auto& [text, program] : cases) {
         const QString line = QString::fromUtf8(text);

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QTranslator>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <map>
 #include <memory>
 #include <random>
@@ -66,11 +66,11 @@ TEST_F(DefineTest, PatternsAcceptAndRejectTheseLines) {
         {"LaserOn", R"(LaserOn("LsData1", 5000);)", true},
         {"LaserOn", R"(LaserOn("LsData1", 0);)", true},
         {"LaserOn", R"(LaserOn("LsData1", 5001);)", false},
-        // Every form of a wait the controller runs: sign, leading zeros; the checker wants
-        // decimal digits.
+        // Every form of a wait the controller runs as an int: sign, leading zeros, hexadecimal.
         {"LaserOn", R"(LaserOn("LsData1", 0500);)", true},
         {"LaserOn", R"(LaserOn("LsData1", +500);)", true},
-        {"LaserOn", R"(LaserOn("LsData1", 0x1388);)", false},
+        {"LaserOn", R"(LaserOn("LsData1", 0x1388);)", true},
+        {"LaserOn", R"(LaserOn("LsData1", 0x1389);)", false},
         {"LaserOn", R"(LaserOn("LsData1", 0x1e);)", false},
         {"LaserOn", R"(LaserOn("LsData1", 5e2);)", false},
         {"LaserOn", R"(LaserOn("LsData1", 0x);)", false},
