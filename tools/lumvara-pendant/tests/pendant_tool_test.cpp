@@ -18,16 +18,23 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QThread>
+#include <QToolButton>
 #include <QTranslator>
 
 #include "fonts.h"
+#include "kemra/modulemanager.h"
+#include "kemrax/corvane.h"
+#include "lumvex.h"
 #include "odrel/centerwidget.h"
+#include "odrel/modulehost.h"
 #include "odrel/shell.h"
+#include "pendant_e2e_fixture.h"
 #include "pendant_test_app.h"
 #include "pendant_window.h"
 #include "stale_folders.h"
 #include "tarnel/controllerlink.h"
 #include "tarnel/managerhelper.h"
+#include "tarnel/physicalbutton.h"
 
 namespace {
 
@@ -239,27 +246,47 @@ TEST(PendantFonts, PageFontsDrawLatinSansAndChineseFromTheCjkFont) {
     }
 }
 
-class PendantWindowTexts : public ::testing::Test {
+// The window with a link to nowhere: it stays down until the test says otherwise.
+class PendantWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pendant_test::application();
-        ASSERT_TRUE(m_texts.load(QStringLiteral(":/lumvara-pendant/lumvara-pendant_zh_CN.qm")));
-        QCoreApplication::installTranslator(&m_texts);
-        // Nothing listens there: the link stays down until the test says otherwise.
         m_link.open(m_dir.filePath(QStringLiteral("none.sock")));
-        m_window = std::make_unique<PendantWindow>();
     }
     void TearDown() override {
         m_window.reset();
+        m_host.reset();
         m_link.close();
-        QCoreApplication::removeTranslator(&m_texts);
         odrel::resetShell();
+        tarnel::resetPhysicalButtons();
         tarnel::ManagerHelper::instance()->reset();
+        corvane()->reset();
+        kemra::m()->reset();
     }
 
     QString linkText() const {
         return m_window->findChild<QLabel*>(QStringLiteral("linkState"))->text();
     }
+
+    QTemporaryDir m_dir;
+    tarnel::ControllerLink m_link;
+    std::unique_ptr<odrel::ModuleHost> m_host;
+    std::unique_ptr<PendantWindow> m_window;
+};
+
+class PendantWindowTexts : public PendantWindowTest {
+  protected:
+    void SetUp() override {
+        PendantWindowTest::SetUp();
+        ASSERT_TRUE(m_texts.load(QStringLiteral(":/lumvara-pendant/lumvara-pendant_zh_CN.qm")));
+        QCoreApplication::installTranslator(&m_texts);
+        m_window = std::make_unique<PendantWindow>();
+    }
+    void TearDown() override {
+        PendantWindowTest::TearDown();
+        QCoreApplication::removeTranslator(&m_texts);
+    }
+
     QStringList messages() const {
         QStringList texts;
         auto* strip = m_window->findChild<QListWidget*>(QStringLiteral("messageStrip"));
@@ -269,13 +296,11 @@ class PendantWindowTexts : public ::testing::Test {
         return texts;
     }
 
-    QTemporaryDir m_dir;
     QTranslator m_texts;
-    tarnel::ControllerLink m_link;
-    std::unique_ptr<PendantWindow> m_window;
 };
 
 TEST_F(PendantWindowTexts, LinkStateIsShownInChineseAndThePageWaitsForTheFirstLink) {
+    m_window->show();
     EXPECT_EQ(linkText(), QStringLiteral("控制器未连接"));
     m_window->setControllerStarting(true);
     EXPECT_EQ(linkText(), QStringLiteral("控制器启动中"));
@@ -308,6 +333,68 @@ TEST_F(PendantWindowTexts, MessageLevelsAreShownInChinese) {
         expected.append(c.shown);
     }
     EXPECT_EQ(messages(), expected);
+}
+
+// What a widget showed when it was first painted.
+class FirstPaint : public QObject {
+  public:
+    explicit FirstPaint(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+
+    bool painted = false;
+    QString text;
+    QStringList checked;  // the navigation buttons checked then
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_label && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            text = m_label->text();
+            checked = checkedNavigation(m_label->window());
+        }
+        return false;
+    }
+
+  public:
+    static QStringList checkedNavigation(const QWidget* window) {
+        QStringList names;
+        auto* nav = window->findChild<QWidget*>(QStringLiteral("wgtNav"));
+        for (const QToolButton* button :
+             nav ? nav->findChildren<QToolButton*>() : QList<QToolButton*>()) {
+            if (button->isChecked()) {
+                names.append(button->text());
+            }
+        }
+        return names;
+    }
+
+  private:
+    QLabel* m_label;
+};
+
+// Built in the order the tool builds it: the window, the plugin into it, then shown, while the
+// controller is still starting. The main page picks its first page when it is first shown,
+// though the page cannot be edited until the first link.
+TEST_F(PendantWindowTest, TheFirstFrameShowsTheFirstPageWhileTheControllerStarts) {
+    m_window = std::make_unique<PendantWindow>();
+    m_window->setControllerStarting(true);
+    venkit::registerLumvara();
+    m_host = std::make_unique<odrel::ModuleHost>();
+    ASSERT_NE(m_host->load(QStringLiteral("Lumvara")), nullptr);
+    auto* title = m_window->findChild<QLabel*>(QStringLiteral("lblTitle"));
+    ASSERT_NE(title, nullptr);
+    const FirstPaint first(title);
+    m_window->show();
+    ASSERT_TRUE(e2e::waitFor([&] { return first.painted; }));
+    EXPECT_EQ(first.text, QStringLiteral("Parmeter Setting"));
+    EXPECT_EQ(first.checked, QStringList{QStringLiteral("Weld Setup")});
+    EXPECT_EQ(linkText(), QStringLiteral("controller starting"));
+    EXPECT_FALSE(instantiatedCenterWidget()->isEnabled());
+
+    emit m_link.upChanged(true);
+    EXPECT_TRUE(instantiatedCenterWidget()->isEnabled());
+    EXPECT_EQ(title->text(), QStringLiteral("Parmeter Setting"));
+    EXPECT_EQ(FirstPaint::checkedNavigation(m_window.get()),
+              QStringList{QStringLiteral("Weld Setup")});
 }
 
 }  // namespace
