@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "pendant_window.h"
 #include "screenshots.h"
 #include "sim_controller.h"
+#include "sim_keeper.h"
 #include "stale_folders.h"
 #include "tarnel/controllerlink.h"
 
@@ -67,7 +67,8 @@ bool installTranslations(const QString& language, QTranslator& plugin, QTranslat
 }
 
 // The window comes up at once; the simulated controller finishes its set-up behind it and the
-// link follows as soon as it serves. Ending before that, or taking too long, ends the tool.
+// link follows as soon as it serves. Ending before that, or taking too long, ends the tool;
+// ending later is a lost link until it is started again (see sim_keeper.h).
 std::unique_ptr<SimController> startSimController(const QString& logFile, QString& error) {
     removeStaleFolders(QDir::tempPath());
     auto sim = std::make_unique<SimController>();
@@ -75,15 +76,11 @@ std::unique_ptr<SimController> startSimController(const QString& logFile, QStrin
     if (!sim->launch(error)) {
         return nullptr;
     }
-    QObject::connect(sim.get(), &SimController::ended, qApp, [](const QString& reason) {
+    auto* keeper = new SimKeeper(*sim, kStartLimitMs);
+    keeper->setParent(sim.get());
+    QObject::connect(keeper, &SimKeeper::gaveUp, qApp, [](const QString& reason) {
         fail(reason);
         QApplication::exit(2);
-    });
-    QTimer::singleShot(kStartLimitMs, sim.get(), [sim = sim.get()] {
-        if (!sim->isServing()) {
-            fail(QStringLiteral("the simulated controller did not start serving"));
-            QApplication::exit(2);
-        }
     });
     return sim;
 }
