@@ -16,6 +16,7 @@
 #include "odrel/shell.h"
 #include "pendant_options.h"
 #include "pendant_window.h"
+#include "quit_signals.h"
 #include "screenshots.h"
 #include "sim_controller.h"
 #include "sim_keeper.h"
@@ -43,10 +44,10 @@ void makePathsAbsolute(PendantOptions& options) {
     }
 }
 
-bool waitForLink(const tarnel::ControllerLink& link, int limitMs) {
+bool waitForLink(const tarnel::ControllerLink& link, const QuitSignals& quitSignals, int limitMs) {
     QElapsedTimer clock;
     clock.start();
-    while (!link.isUp() && clock.elapsed() < limitMs) {
+    while (!link.isUp() && quitSignals.caught() == 0 && clock.elapsed() < limitMs) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     return link.isUp();
@@ -83,6 +84,11 @@ std::unique_ptr<SimController> startSimController(const QString& logFile, QStrin
         QApplication::exit(2);
     });
     return sim;
+}
+
+// A shell's status for a run the signal ended.
+int signalStatus(int signal) {
+    return 128 + signal;
 }
 
 }  // namespace
@@ -127,6 +133,10 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("the Chinese translation is missing"));
     }
 
+    // Before the controller starts, so that it is ended by whatever ends the tool.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, qApp,
+                     [](int signal) { QApplication::exit(signalStatus(signal)); });
     std::unique_ptr<SimController> sim;
     QString endpoint = options.controller;
     if (endpoint.isEmpty()) {
@@ -153,8 +163,10 @@ int main(int argc, char** argv) {
         window.show();
         if (options.screenshotDir.isEmpty()) {
             status = app.exec();
-        } else if (!waitForLink(link, kStartLimitMs + kLinkLimitMs)) {
-            status = fail(QStringLiteral("no controller on %1").arg(endpoint));
+        } else if (!waitForLink(link, quitSignals, kStartLimitMs + kLinkLimitMs)) {
+            status = quitSignals.caught() != 0
+                         ? signalStatus(quitSignals.caught())
+                         : fail(QStringLiteral("no controller on %1").arg(endpoint));
         } else {
             QStringList written;
             const QString language =
@@ -164,6 +176,9 @@ int main(int argc, char** argv) {
             }
             for (const QString& path : written) {
                 std::printf("%s\n", qPrintable(path));
+            }
+            if (quitSignals.caught() != 0) {
+                status = signalStatus(quitSignals.caught());
             }
         }
     }

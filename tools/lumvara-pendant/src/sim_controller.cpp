@@ -14,6 +14,8 @@ ChildProcess::ChildProcess() : m_parent(getpid()) {}
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 void ChildProcess::setupChildProcess() {
+    // A Ctrl+C in the terminal is for the tool, which ends its controller as it ends itself.
+    setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The parent may have ended before the request above took hold.
     if (getppid() != m_parent) {

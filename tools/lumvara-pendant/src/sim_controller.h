@@ -1,8 +1,9 @@
 #pragma once
 // An own simulated controller for the pendant: lumvara-sim serve on a fresh data folder that
 // the example setup has configured, with the example seam program's points as the project.
-// It ends with this process, however that ends; its folder records this process as its owner,
-// so that a later start can remove it (see stale_folders.h).
+// It runs in a process group of its own and ends with this process, however that ends; its
+// folder records this process as its owner, so that a later start can remove it (see
+// stale_folders.h).
 
 #include <sys/types.h>
 #include <QObject>

@@ -273,6 +273,27 @@ TEST(PendantToolProcess, OutlivesItsControllerWhichIsStartedAgainOnTheSameFolder
     EXPECT_TRUE(fileBytes(tool.logFile).contains("the simulated controller ended"));
 }
 
+// SIGTERM and SIGINT (a Ctrl+C) end the tool as closing its window does: the controller ended,
+// the folder gone; the status is a shell's for the signal.
+TEST(PendantToolProcess, ASignalEndsItAsClosingTheWindowDoes) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        ToolRun tool(tmp.path());
+        ASSERT_TRUE(tool.process.waitForStarted(30000));
+        ASSERT_TRUE(tool.waitUntilServing()) << fileBytes(tool.logFile).right(2000).toStdString();
+
+        ::kill(static_cast<pid_t>(tool.process.processId()), signal);
+        ASSERT_TRUE(tool.process.waitForFinished(60000));
+        EXPECT_EQ(tool.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.process.exitCode(), 128 + signal);
+        EXPECT_TRUE(waitUntil([&] { return !running(tool.sim); }, 30000))
+            << "controller " << tool.sim;
+        EXPECT_FALSE(QFileInfo::exists(tool.folder));
+    }
+}
+
 // The faces the pages' fonts are drawn with: a sans face for Latin text (the I/O types "DI",
 // "AI" drew with serifs), the CJK font for Chinese.
 TEST(PendantFonts, PageFontsDrawLatinSansAndChineseFromTheCjkFont) {
