@@ -458,7 +458,7 @@ TEST_F(PendantWindowTest, TheFirstFrameShowsTheFirstPageWhileTheControllerStarts
     ASSERT_NE(title, nullptr);
     const FirstPaint first(title);
     m_window->show();
-    ASSERT_TRUE(e2e::waitFor([&] { return first.painted; }));
+    ASSERT_TRUE(e2e::waitFor([&] { return first.painted; }, e2e::kStartMs));
     EXPECT_EQ(first.text, QStringLiteral("Parmeter Setting"));
     EXPECT_EQ(first.checked, QStringList{QStringLiteral("Weld Setup")});
     EXPECT_EQ(linkText(), QStringLiteral("controller starting"));
@@ -474,8 +474,9 @@ TEST_F(PendantWindowTest, TheFirstFrameShowsTheFirstPageWhileTheControllerStarts
 // The tool's own controller under its keeper, in this process: its child is the only one.
 class KeptController : public ::testing::Test {
   protected:
-    void SetUp() override {
-        pendant_test::application();
+    void SetUp() override { pendant_test::application(); }
+
+    void launch() {
         QString error;
         ASSERT_TRUE(m_sim.launch(error)) << error.toStdString();
         m_keeper = std::make_unique<SimKeeper>(m_sim, e2e::kStartMs);
@@ -505,6 +506,7 @@ class KeptController : public ::testing::Test {
 };
 
 TEST_F(KeptController, ThatEndsAtOnceIsStartedAgainLaterEachTimeNeverInATightLoop) {
+    launch();
     ASSERT_TRUE(e2e::waitFor([this] { return m_sim.isServing(); }, e2e::kStartMs));
     // Each ends well before it could count as steady: the waits double.
     for (const int atLeastMs : {1000, 2000, 4000}) {
@@ -520,8 +522,12 @@ TEST_F(KeptController, ThatEndsAtOnceIsStartedAgainLaterEachTimeNeverInATightLoo
 
 // Nothing had been linked: there is nothing to keep the window for.
 TEST_F(KeptController, ThatEndsBeforeItFirstServedIsGivenUp) {
-    ASSERT_TRUE(killController());
-    ASSERT_TRUE(e2e::waitFor([this] { return !m_gaveUp.isEmpty(); }));
+    // A file where it would serve: it refuses to replace it and ends.
+    QFile blocker(m_sim.endpoint());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    launch();
+    ASSERT_TRUE(e2e::waitFor([this] { return !m_gaveUp.isEmpty(); }, e2e::kStartMs));
     EXPECT_EQ(m_gaveUp, QStringLiteral("the simulated controller ended before it served"));
     EXPECT_FALSE(e2e::waitFor([] { return childOf(::getpid()) != 0; }, 3000));
 }
@@ -549,7 +555,8 @@ TEST_F(PendantWindowTest, ItsControllerEndingIsALostLinkUntilItIsStartedAgain) {
     const qint64 first = childOf(::getpid());
     ASSERT_NE(first, 0);
     ::kill(static_cast<pid_t>(first), SIGKILL);
-    ASSERT_TRUE(e2e::waitFor([this] { return linkText() == "controller not linked"; }));
+    ASSERT_TRUE(
+        e2e::waitFor([this] { return linkText() == "controller not linked"; }, e2e::kStartMs));
     ASSERT_TRUE(e2e::waitFor([this] { return linkText() == "controller linked"; }, e2e::kStartMs));
     EXPECT_NE(childOf(::getpid()), first);
     EXPECT_TRUE(m_window->isVisible());
