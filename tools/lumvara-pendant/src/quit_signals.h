@@ -17,9 +17,8 @@ class QuitSignals : public QObject {
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
-    // False when the pipe could not be made (the signals then keep their default action).
-    bool isValid() const { return m_notifier != nullptr; }
-    // The first signal caught, or 0.
+    // The first signal caught, or 0. Without a pipe (none could be made) the signals keep
+    // their default action.
     int caught() const { return m_caught; }
 
   signals:
