@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QTimer>
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
@@ -17,8 +16,10 @@
 #include "odrel/shell.h"
 #include "pendant_options.h"
 #include "pendant_window.h"
+#include "quit_signals.h"
 #include "screenshots.h"
 #include "sim_controller.h"
+#include "sim_keeper.h"
 #include "stale_folders.h"
 #include "tarnel/controllerlink.h"
 
@@ -43,10 +44,10 @@ void makePathsAbsolute(PendantOptions& options) {
     }
 }
 
-bool waitForLink(const tarnel::ControllerLink& link, int limitMs) {
+bool waitForLink(const tarnel::ControllerLink& link, const QuitSignals& quitSignals, int limitMs) {
     QElapsedTimer clock;
     clock.start();
-    while (!link.isUp() && clock.elapsed() < limitMs) {
+    while (!link.isUp() && quitSignals.caught() == 0 && clock.elapsed() < limitMs) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     return link.isUp();
@@ -67,7 +68,8 @@ bool installTranslations(const QString& language, QTranslator& plugin, QTranslat
 }
 
 // The window comes up at once; the simulated controller finishes its set-up behind it and the
-// link follows as soon as it serves. Ending before that, or taking too long, ends the tool.
+// link follows as soon as it serves. Ending before that, or taking too long, ends the tool;
+// ending later is a lost link until it is started again (see sim_keeper.h).
 std::unique_ptr<SimController> startSimController(const QString& logFile, QString& error) {
     removeStaleFolders(QDir::tempPath());
     auto sim = std::make_unique<SimController>();
@@ -75,17 +77,18 @@ std::unique_ptr<SimController> startSimController(const QString& logFile, QStrin
     if (!sim->launch(error)) {
         return nullptr;
     }
-    QObject::connect(sim.get(), &SimController::ended, qApp, [](const QString& reason) {
+    auto* keeper = new SimKeeper(*sim, kStartLimitMs);
+    keeper->setParent(sim.get());
+    QObject::connect(keeper, &SimKeeper::gaveUp, qApp, [](const QString& reason) {
         fail(reason);
         QApplication::exit(2);
     });
-    QTimer::singleShot(kStartLimitMs, sim.get(), [sim = sim.get()] {
-        if (!sim->isServing()) {
-            fail(QStringLiteral("the simulated controller did not start serving"));
-            QApplication::exit(2);
-        }
-    });
     return sim;
+}
+
+// A shell's status for a run the signal ended.
+int signalStatus(int signal) {
+    return 128 + signal;
 }
 
 }  // namespace
@@ -130,6 +133,10 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("the Chinese translation is missing"));
     }
 
+    // Before the controller starts, so that it is ended by whatever ends the tool.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, qApp,
+                     [](int signal) { QApplication::exit(signalStatus(signal)); });
     std::unique_ptr<SimController> sim;
     QString endpoint = options.controller;
     if (endpoint.isEmpty()) {
@@ -156,8 +163,10 @@ int main(int argc, char** argv) {
         window.show();
         if (options.screenshotDir.isEmpty()) {
             status = app.exec();
-        } else if (!waitForLink(link, kStartLimitMs + kLinkLimitMs)) {
-            status = fail(QStringLiteral("no controller on %1").arg(endpoint));
+        } else if (!waitForLink(link, quitSignals, kStartLimitMs + kLinkLimitMs)) {
+            status = quitSignals.caught() != 0
+                         ? signalStatus(quitSignals.caught())
+                         : fail(QStringLiteral("no controller on %1").arg(endpoint));
         } else {
             QStringList written;
             const QString language =
@@ -167,6 +176,9 @@ int main(int argc, char** argv) {
             }
             for (const QString& path : written) {
                 std::printf("%s\n", qPrintable(path));
+            }
+            if (quitSignals.caught() != 0) {
+                status = signalStatus(quitSignals.caught());
             }
         }
     }

@@ -57,7 +57,6 @@ PendantWindow::PendantWindow(QWidget* parent)
         connect(link, &tarnel::ControllerLink::upChanged, this, &PendantWindow::showLink);
     }
     m_linkedOnce = link && link->isUp();
-    instantiatedCenterWidget()->setEnabled(m_linkedOnce);
     showLink(m_linkedOnce);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &PendantWindow::refreshButtons);
@@ -112,6 +111,14 @@ void PendantWindow::addMessage(const QString& level, const QString& text) {
         delete m_messages->takeItem(0);
     }
     m_messages->scrollToBottom();
+}
+
+// Locked only once shown: the main page picks its first page on its first show by clicking
+// that page's navigation button, and a disabled button ignores the click. Children are shown
+// before this runs.
+void PendantWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    instantiatedCenterWidget()->setEnabled(m_linkedOnce);
 }
 
 void PendantWindow::setControllerStarting(bool starting) {

@@ -24,6 +24,9 @@ class PendantWindow : public QWidget {
     // The controller is still being started: the link state says so until it is linked.
     void setControllerStarting(bool starting);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void addMessage(const QString& level, const QString& text);
     void showLink(bool up);

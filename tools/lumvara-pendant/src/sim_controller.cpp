@@ -14,6 +14,8 @@ ChildProcess::ChildProcess() : m_parent(getpid()) {}
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 void ChildProcess::setupChildProcess() {
+    // A Ctrl+C in the terminal is for the tool, which ends its controller as it ends itself.
+    setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The parent may have ended before the request above took hold.
     if (getppid() != m_parent) {
@@ -61,11 +63,15 @@ bool SimController::launch(QString& error) {
     }
     m_serving = false;
     const QString examples = QStringLiteral(LUMVARA_EXAMPLES);
-    m_process.start(QStringLiteral(LUMVARA_SIM),
-                    {QStringLiteral("--json"), QStringLiteral("--data"), dataFolder(),
-                     QStringLiteral("--setup"), examples + QStringLiteral("/setup.json"),
-                     QStringLiteral("--points"), examples + QStringLiteral("/seam_weld.json"),
-                     QStringLiteral("serve"), endpoint()});
+    QStringList arguments = {QStringLiteral("--json"), QStringLiteral("--data"), dataFolder()};
+    // Once applied, the folder holds the setup and whatever was saved since: a start again
+    // must not overwrite that with the example's.
+    if (!m_setUp) {
+        arguments << QStringLiteral("--setup") << examples + QStringLiteral("/setup.json");
+    }
+    arguments << QStringLiteral("--points") << examples + QStringLiteral("/seam_weld.json")
+              << QStringLiteral("serve") << endpoint();
+    m_process.start(QStringLiteral(LUMVARA_SIM), arguments);
     if (!m_process.waitForStarted()) {
         error = QStringLiteral("cannot start %1").arg(QStringLiteral(LUMVARA_SIM));
         return false;
@@ -96,6 +102,7 @@ void SimController::readOutput() {
         if (!m_serving &&
             line.value(QStringLiteral("kind")).toString() == QLatin1String("serving")) {
             m_serving = true;
+            m_setUp = true;  // it serves only after the setup's calls
             emit serving();
         }
     }

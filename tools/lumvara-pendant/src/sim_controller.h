@@ -1,8 +1,9 @@
 #pragma once
 // An own simulated controller for the pendant: lumvara-sim serve on a fresh data folder that
 // the example setup has configured, with the example seam program's points as the project.
-// It ends with this process, however that ends; its folder records this process as its owner,
-// so that a later start can remove it (see stale_folders.h).
+// It runs in a process group of its own and ends with this process, however that ends; its
+// folder records this process as its owner, so that a later start can remove it (see
+// stale_folders.h).
 
 #include <sys/types.h>
 #include <QObject>
@@ -30,9 +31,10 @@ class SimController : public QObject {
     SimController(const SimController&) = delete;
     SimController& operator=(const SimController&) = delete;
 
-    // Starts it without waiting (again, on the same folder and endpoint after stop); serving()
-    // follows once it answers on endpoint(), or ended() if it stops before. False with the
-    // reason when it cannot be started at all.
+    // Starts it without waiting (again, on the same folder and endpoint after it ended, then
+    // without the example setup once that was applied); serving() follows once it answers on
+    // endpoint(), or ended() if it stops before. False with the reason when it cannot be
+    // started at all.
     bool launch(QString& error);
     // launch() and wait (at most limitMs) until it serves; false with the reason.
     bool start(int limitMs, QString& error);
@@ -57,4 +59,5 @@ class SimController : public QObject {
     QTemporaryDir m_dir;
     ChildProcess m_process;
     bool m_serving = false;
+    bool m_setUp = false;
 };

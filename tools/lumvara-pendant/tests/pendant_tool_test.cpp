@@ -13,21 +13,33 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QThread>
+#include <QToolButton>
 #include <QTranslator>
 
+#include "controller_probe.h"
 #include "fonts.h"
+#include "kemra/modulemanager.h"
+#include "kemrax/corvane.h"
+#include "lumvex.h"
 #include "odrel/centerwidget.h"
+#include "odrel/modulehost.h"
 #include "odrel/shell.h"
+#include "pendant_e2e_fixture.h"
 #include "pendant_test_app.h"
 #include "pendant_window.h"
+#include "sim_controller.h"
+#include "sim_keeper.h"
 #include "stale_folders.h"
 #include "tarnel/controllerlink.h"
 #include "tarnel/managerhelper.h"
+#include "tarnel/physicalbutton.h"
 
 namespace {
 
@@ -148,6 +160,69 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether a server answers on that socket file (one left by a killed server refuses).
+bool serves(const QString& socket) {
+    QLocalSocket probe;
+    probe.connectToServer(socket);
+    return probe.waitForConnected(2000);
+}
+
+// The tool started offscreen with the temporary folder `tmp`, as a program of its own.
+class ToolRun {
+  public:
+    explicit ToolRun(const QString& tmp) : m_tmp(tmp) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tmp);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        environment.remove(QStringLiteral("LUMVARA_LOG_FILE"));
+        environment.remove(QStringLiteral("LUMVARA_LOG_LEVEL"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(LUMVARA_PENDANT_TOOL), QStringList());
+        logFile = QDir(tmp).filePath(QStringLiteral("lumvara-pendant/lumvara-pendant.log"));
+    }
+    ~ToolRun() {
+        for (const qint64 pid : {qint64(process.processId()), sim}) {
+            if (pid > 0 && running(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);  // not left to run on after a failure
+            }
+        }
+        process.waitForFinished(30000);
+    }
+    ToolRun(const ToolRun&) = delete;
+    ToolRun& operator=(const ToolRun&) = delete;
+
+    // Until its controller (a child other than `previous`) serves in the folder it owns, its
+    // log holding the plugin's first line and one of its controller's.
+    bool waitUntilServing(qint64 previous = 0) {
+        const qint64 pendantPid = process.processId();
+        return waitUntil(
+            [&] {
+                sim = childOf(pendantPid);
+                for (const QFileInfo& entry :
+                     QDir(m_tmp).entryInfoList({QStringLiteral("lumvara-pendant-*")}, QDir::Dirs)) {
+                    if (fileBytes(entry.filePath() + QStringLiteral("/owner.pid")).trimmed() ==
+                        QByteArray::number(pendantPid)) {
+                        folder = entry.filePath();
+                    }
+                }
+                const QByteArray log = fileBytes(logFile);
+                return sim != 0 && sim != previous && !folder.isEmpty() &&
+                       serves(folder + QStringLiteral("/controller.sock")) &&
+                       log.contains("Lumvara::init()") && log.contains("Config::Init()");
+            },
+            120000);
+    }
+
+    QProcess process;
+    QString logFile;
+    qint64 sim = 0;
+    QString folder;
+
+  private:
+    QString m_tmp;
+};
+
 // The stand-in keeps the terminal to one line saying where its log lines (and its controller's)
 // go. Killed, it takes its simulated controller along; its folder stays until the next start,
 // which also removed what an earlier killed instance had left.
@@ -156,61 +231,67 @@ TEST(PendantToolProcess, LogsToItsFileAndWhenKilledTakesItsControllerAlong) {
     ASSERT_TRUE(tmp.isValid());
     const QString earlier = tmp.filePath(QStringLiteral("lumvara-pendant-zzzzzz"));
     writeOwner(earlier, QByteArray::number(endedPid()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    environment.remove(QStringLiteral("LUMVARA_LOG_FILE"));
-    environment.remove(QStringLiteral("LUMVARA_LOG_LEVEL"));
-    QProcess pendant;
-    pendant.setProcessEnvironment(environment);
-    pendant.start(QStringLiteral(LUMVARA_PENDANT_TOOL), QStringList());
-    ASSERT_TRUE(pendant.waitForStarted(30000));
-    const qint64 pendantPid = pendant.processId();
-    const QString logFile = tmp.filePath(QStringLiteral("lumvara-pendant/lumvara-pendant.log"));
-
-    qint64 sim = 0;
-    QString folder;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            sim = childOf(pendantPid);
-            for (const QFileInfo& entry :
-                 QDir(tmp.path())
-                     .entryInfoList({QStringLiteral("lumvara-pendant-*")}, QDir::Dirs)) {
-                if (fileBytes(entry.filePath() + QStringLiteral("/owner.pid")).trimmed() ==
-                    QByteArray::number(pendantPid)) {
-                    folder = entry.filePath();
-                }
-            }
-            const QByteArray log = fileBytes(logFile);
-            // The plugin's line, and one of its controller's.
-            return sim != 0 && QFileInfo::exists(folder + QStringLiteral("/controller.sock")) &&
-                   log.contains("Lumvara::init()") && log.contains("Config::Init()");
-        },
-        120000))
-        << fileBytes(logFile).right(2000).toStdString();
+    ToolRun tool(tmp.path());
+    ASSERT_TRUE(tool.process.waitForStarted(30000));
+    ASSERT_TRUE(tool.waitUntilServing()) << fileBytes(tool.logFile).right(2000).toStdString();
     EXPECT_FALSE(QFileInfo::exists(earlier));
 
-    pendant.kill();
-    ASSERT_TRUE(pendant.waitForFinished(30000));
-    EXPECT_TRUE(waitUntil([&] { return !running(sim); }, 30000)) << "controller " << sim;
-    if (running(sim)) {
-        ::kill(static_cast<pid_t>(sim), SIGKILL);  // not left to run on after a failure
-    }
+    tool.process.kill();
+    ASSERT_TRUE(tool.process.waitForFinished(30000));
+    EXPECT_TRUE(waitUntil([&] { return !running(tool.sim); }, 30000)) << "controller " << tool.sim;
     // Its first line says where the log lines go, and none of them reach the terminal (a
     // sanitizer build may add its own reports).
-    const QString terminal = QString::fromUtf8(pendant.readAllStandardError());
-    EXPECT_TRUE(
-        terminal.startsWith(QStringLiteral("lumvara-pendant: log lines go to %1\n").arg(logFile)))
+    const QString terminal = QString::fromUtf8(tool.process.readAllStandardError());
+    EXPECT_TRUE(terminal.startsWith(
+        QStringLiteral("lumvara-pendant: log lines go to %1\n").arg(tool.logFile)))
         << terminal.left(500).toStdString();
     for (const char* line : {"]Lumvara::init()", "LASERWELD::", "embed pending", "[I|", "[E|"}) {
         EXPECT_FALSE(terminal.contains(QLatin1String(line))) << line;
     }
-    EXPECT_FALSE(fileBytes(logFile).contains("\033[")) << "colours are for terminals";
+    EXPECT_FALSE(fileBytes(tool.logFile).contains("\033[")) << "colours are for terminals";
 
-    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo::exists(tool.folder));
     EXPECT_EQ(removeStaleFolders(tmp.path()), 1);
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(tool.folder));
+}
+
+// Its controller's end is a lost link, not the tool's end: the controller is started again on
+// the same folder and endpoint.
+TEST(PendantToolProcess, OutlivesItsControllerWhichIsStartedAgainOnTheSameFolder) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ToolRun tool(tmp.path());
+    ASSERT_TRUE(tool.process.waitForStarted(30000));
+    ASSERT_TRUE(tool.waitUntilServing()) << fileBytes(tool.logFile).right(2000).toStdString();
+    const qint64 first = tool.sim;
+    const QString folder = tool.folder;
+
+    ::kill(static_cast<pid_t>(first), SIGKILL);
+    ASSERT_TRUE(tool.waitUntilServing(first)) << fileBytes(tool.logFile).right(2000).toStdString();
+    EXPECT_EQ(tool.folder, folder);
+    EXPECT_EQ(tool.process.state(), QProcess::Running);
+    EXPECT_TRUE(fileBytes(tool.logFile).contains("the simulated controller ended"));
+}
+
+// SIGTERM and SIGINT (a Ctrl+C) end the tool as closing its window does: the controller ended,
+// the folder gone; the status is a shell's for the signal.
+TEST(PendantToolProcess, ASignalEndsItAsClosingTheWindowDoes) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        ToolRun tool(tmp.path());
+        ASSERT_TRUE(tool.process.waitForStarted(30000));
+        ASSERT_TRUE(tool.waitUntilServing()) << fileBytes(tool.logFile).right(2000).toStdString();
+
+        ::kill(static_cast<pid_t>(tool.process.processId()), signal);
+        ASSERT_TRUE(tool.process.waitForFinished(60000));
+        EXPECT_EQ(tool.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.process.exitCode(), 128 + signal);
+        EXPECT_TRUE(waitUntil([&] { return !running(tool.sim); }, 30000))
+            << "controller " << tool.sim;
+        EXPECT_FALSE(QFileInfo::exists(tool.folder));
+    }
 }
 
 // The faces the pages' fonts are drawn with: a sans face for Latin text (the I/O types "DI",
@@ -239,27 +320,47 @@ TEST(PendantFonts, PageFontsDrawLatinSansAndChineseFromTheCjkFont) {
     }
 }
 
-class PendantWindowTexts : public ::testing::Test {
+// The window with a link to nowhere: it stays down until the test says otherwise.
+class PendantWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pendant_test::application();
-        ASSERT_TRUE(m_texts.load(QStringLiteral(":/lumvara-pendant/lumvara-pendant_zh_CN.qm")));
-        QCoreApplication::installTranslator(&m_texts);
-        // Nothing listens there: the link stays down until the test says otherwise.
         m_link.open(m_dir.filePath(QStringLiteral("none.sock")));
-        m_window = std::make_unique<PendantWindow>();
     }
     void TearDown() override {
         m_window.reset();
+        m_host.reset();
         m_link.close();
-        QCoreApplication::removeTranslator(&m_texts);
         odrel::resetShell();
+        tarnel::resetPhysicalButtons();
         tarnel::ManagerHelper::instance()->reset();
+        corvane()->reset();
+        kemra::m()->reset();
     }
 
     QString linkText() const {
         return m_window->findChild<QLabel*>(QStringLiteral("linkState"))->text();
     }
+
+    QTemporaryDir m_dir;
+    tarnel::ControllerLink m_link;
+    std::unique_ptr<odrel::ModuleHost> m_host;
+    std::unique_ptr<PendantWindow> m_window;
+};
+
+class PendantWindowTexts : public PendantWindowTest {
+  protected:
+    void SetUp() override {
+        PendantWindowTest::SetUp();
+        ASSERT_TRUE(m_texts.load(QStringLiteral(":/lumvara-pendant/lumvara-pendant_zh_CN.qm")));
+        QCoreApplication::installTranslator(&m_texts);
+        m_window = std::make_unique<PendantWindow>();
+    }
+    void TearDown() override {
+        PendantWindowTest::TearDown();
+        QCoreApplication::removeTranslator(&m_texts);
+    }
+
     QStringList messages() const {
         QStringList texts;
         auto* strip = m_window->findChild<QListWidget*>(QStringLiteral("messageStrip"));
@@ -269,13 +370,11 @@ class PendantWindowTexts : public ::testing::Test {
         return texts;
     }
 
-    QTemporaryDir m_dir;
     QTranslator m_texts;
-    tarnel::ControllerLink m_link;
-    std::unique_ptr<PendantWindow> m_window;
 };
 
 TEST_F(PendantWindowTexts, LinkStateIsShownInChineseAndThePageWaitsForTheFirstLink) {
+    m_window->show();
     EXPECT_EQ(linkText(), QStringLiteral("控制器未连接"));
     m_window->setControllerStarting(true);
     EXPECT_EQ(linkText(), QStringLiteral("控制器启动中"));
@@ -308,6 +407,185 @@ TEST_F(PendantWindowTexts, MessageLevelsAreShownInChinese) {
         expected.append(c.shown);
     }
     EXPECT_EQ(messages(), expected);
+}
+
+// What a widget showed when it was first painted.
+class FirstPaint : public QObject {
+  public:
+    explicit FirstPaint(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+
+    bool painted = false;
+    QString text;
+    QStringList checked;  // the navigation buttons checked then
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_label && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            text = m_label->text();
+            checked = checkedNavigation(m_label->window());
+        }
+        return false;
+    }
+
+  public:
+    static QStringList checkedNavigation(const QWidget* window) {
+        QStringList names;
+        auto* nav = window->findChild<QWidget*>(QStringLiteral("wgtNav"));
+        for (const QToolButton* button :
+             nav ? nav->findChildren<QToolButton*>() : QList<QToolButton*>()) {
+            if (button->isChecked()) {
+                names.append(button->text());
+            }
+        }
+        return names;
+    }
+
+  private:
+    QLabel* m_label;
+};
+
+// Built in the order the tool builds it: the window, the plugin into it, then shown, while the
+// controller is still starting. The main page picks its first page when it is first shown,
+// though the page cannot be edited until the first link.
+TEST_F(PendantWindowTest, TheFirstFrameShowsTheFirstPageWhileTheControllerStarts) {
+    m_window = std::make_unique<PendantWindow>();
+    m_window->setControllerStarting(true);
+    venkit::registerLumvara();
+    m_host = std::make_unique<odrel::ModuleHost>();
+    ASSERT_NE(m_host->load(QStringLiteral("Lumvara")), nullptr);
+    auto* title = m_window->findChild<QLabel*>(QStringLiteral("lblTitle"));
+    ASSERT_NE(title, nullptr);
+    const FirstPaint first(title);
+    m_window->show();
+    ASSERT_TRUE(e2e::waitFor([&] { return first.painted; }, e2e::kStartMs));
+    EXPECT_EQ(first.text, QStringLiteral("Parmeter Setting"));
+    EXPECT_EQ(first.checked, QStringList{QStringLiteral("Weld Setup")});
+    EXPECT_EQ(linkText(), QStringLiteral("controller starting"));
+    EXPECT_FALSE(instantiatedCenterWidget()->isEnabled());
+
+    emit m_link.upChanged(true);
+    EXPECT_TRUE(instantiatedCenterWidget()->isEnabled());
+    EXPECT_EQ(title->text(), QStringLiteral("Parmeter Setting"));
+    EXPECT_EQ(FirstPaint::checkedNavigation(m_window.get()),
+              QStringList{QStringLiteral("Weld Setup")});
+}
+
+// The tool's own controller under its keeper, in this process: its child is the only one.
+class KeptController : public ::testing::Test {
+  protected:
+    void SetUp() override { pendant_test::application(); }
+
+    void launch() {
+        QString error;
+        ASSERT_TRUE(m_sim.launch(error)) << error.toStdString();
+        m_keeper = std::make_unique<SimKeeper>(m_sim, e2e::kStartMs);
+        QObject::connect(m_keeper.get(), &SimKeeper::gaveUp,
+                         [this](const QString& reason) { m_gaveUp = reason; });
+    }
+
+    // Kills the controller's process; false when there is none.
+    bool killController() {
+        m_killed = childOf(::getpid());
+        return m_killed != 0 && ::kill(static_cast<pid_t>(m_killed), SIGKILL) == 0;
+    }
+    // Until a controller other than the one killed runs.
+    bool waitForAnother() {
+        return e2e::waitFor(
+            [this] {
+                const qint64 now = childOf(::getpid());
+                return now != 0 && now != m_killed;
+            },
+            e2e::kStartMs);
+    }
+
+    SimController m_sim;
+    std::unique_ptr<SimKeeper> m_keeper;
+    qint64 m_killed = 0;
+    QString m_gaveUp;
+};
+
+TEST_F(KeptController, ThatEndsAtOnceIsStartedAgainLaterEachTimeNeverInATightLoop) {
+    launch();
+    ASSERT_TRUE(e2e::waitFor([this] { return m_sim.isServing(); }, e2e::kStartMs));
+    // Each ends well before it could count as steady: the waits double.
+    for (const int atLeastMs : {1000, 2000, 4000}) {
+        ASSERT_TRUE(killController());
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(waitForAnother());
+        EXPECT_GE(clock.elapsed(), atLeastMs);
+    }
+    EXPECT_TRUE(e2e::waitFor([this] { return m_sim.isServing(); }, e2e::kStartMs));
+    EXPECT_TRUE(m_gaveUp.isEmpty()) << m_gaveUp.toStdString();
+}
+
+// Nothing had been linked: there is nothing to keep the window for.
+TEST_F(KeptController, ThatEndsBeforeItFirstServedIsGivenUp) {
+    // A file where it would serve: it refuses to replace it and ends.
+    QFile blocker(m_sim.endpoint());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    launch();
+    ASSERT_TRUE(e2e::waitFor([this] { return !m_gaveUp.isEmpty(); }, e2e::kStartMs));
+    EXPECT_EQ(m_gaveUp, QStringLiteral("the simulated controller ended before it served"));
+    EXPECT_FALSE(e2e::waitFor([] { return childOf(::getpid()) != 0; }, 3000));
+}
+
+// The window over a kept controller: its end reads as a lost link, the window and what was
+// typed on the page stay, and the link comes back with the controller.
+TEST_F(PendantWindowTest, ItsControllerEndingIsALostLinkUntilItIsStartedAgain) {
+    SimController sim;
+    QString error;
+    ASSERT_TRUE(sim.launch(error)) << error.toStdString();
+    SimKeeper keeper(sim, e2e::kStartMs);
+    m_link.setPatience(10);
+    m_link.open(sim.endpoint());
+    m_window = std::make_unique<PendantWindow>();
+    m_window->setControllerStarting(true);
+    venkit::registerLumvara();
+    m_host = std::make_unique<odrel::ModuleHost>();
+    ASSERT_NE(m_host->load(QStringLiteral("Lumvara")), nullptr);
+    m_window->show();
+    ASSERT_TRUE(e2e::waitFor([this] { return linkText() == "controller linked"; }, e2e::kStartMs));
+    auto* edit = m_window->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("typed, not saved"));
+
+    const qint64 first = childOf(::getpid());
+    ASSERT_NE(first, 0);
+    ::kill(static_cast<pid_t>(first), SIGKILL);
+    ASSERT_TRUE(
+        e2e::waitFor([this] { return linkText() == "controller not linked"; }, e2e::kStartMs));
+    ASSERT_TRUE(e2e::waitFor([this] { return linkText() == "controller linked"; }, e2e::kStartMs));
+    EXPECT_NE(childOf(::getpid()), first);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("typed, not saved"));
+}
+
+// The example setup is for a fresh folder: a start again keeps what was saved since.
+TEST(SimControllerStartedAgain, KeepsWhatWasSavedSinceTheSetup) {
+    pendant_test::application();
+    SimController sim;
+    QString error;
+    ASSERT_TRUE(sim.start(e2e::kStartMs, error)) << error.toStdString();
+    const auto mainSwitch = [&sim] {
+        ControllerProbe probe(sim.endpoint());
+        return probe.ask(QStringLiteral("get"), {{"key", "weld_setting_config"}})
+            .value_or(QJsonValue())
+            .toObject()
+            .value(QStringLiteral("laser_main_enable"));
+    };
+    ASSERT_EQ(mainSwitch(), QJsonValue(true));  // the setup's last call
+    {
+        ControllerProbe probe(sim.endpoint());
+        ASSERT_TRUE(probe.ask(QStringLiteral("call"),
+                              {{"name", "Lumvara.set_weld_enable"}, {"payload", "FALSE"}}));
+    }
+    ASSERT_EQ(mainSwitch(), QJsonValue(false));
+    sim.stop();
+    ASSERT_TRUE(sim.start(e2e::kStartMs, error)) << error.toStdString();
+    EXPECT_EQ(mainSwitch(), QJsonValue(false));
 }
 
 }  // namespace
