@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -46,29 +47,25 @@ std::unique_ptr<QTableWidget> bareTable(int rows, int width, int height) {
 struct RowFitCase {
     int rows;
     int height;
-    int rowHeight;    // -1: rows left as they were
-    int comboHeight;  // -1: combos left as they were
+    bool scrolls;
 };
 
-TEST_F(WeldioTest, RowsFitTheViewportHeight) {
+// Rows keep the height a switch and a combo box's text need; those that do not fit scroll.
+TEST_F(WeldioTest, RowsKeepTheirHeightAndScrollWhenTheyDoNotFit) {
     const RowFitCase cases[] = {
-        {15, 420, 28, 20}, {9, 420, 28, 20}, {15, 300, 20, 16}, {15, 200, -1, -1}};
+        {15, 420, false}, {9, 420, false}, {15, 300, true}, {15, 200, true}};
     QWidget page;
     for (const RowFitCase& c : cases) {
         SCOPED_TRACE(QString("%1 rows in %2 px").arg(c.rows).arg(c.height).toStdString());
         auto table = bareTable(c.rows, 600, c.height);
         ASSERT_EQ(table->viewport()->height(), c.height);
-        const int before = table->rowHeight(0);
         fitSingleIoTable(table.get(), &page);
         auto* combo = table->findChild<QComboBox*>("comboBox_r0_port");
-        if (c.rowHeight < 0) {
-            EXPECT_EQ(table->rowHeight(0), before);
-            EXPECT_NE(combo->maximumHeight(), combo->minimumHeight());
-        } else {
-            EXPECT_EQ(table->rowHeight(c.rows - 1), c.rowHeight);
-            EXPECT_EQ(combo->minimumHeight(), c.comboHeight);
-            EXPECT_EQ(combo->maximumHeight(), c.comboHeight);
-        }
+        EXPECT_EQ(table->rowHeight(c.rows - 1), 28);
+        EXPECT_EQ(combo->minimumHeight(), 20);
+        EXPECT_EQ(combo->maximumHeight(), 20);
+        EXPECT_EQ(table->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded, c.scrolls);
+        EXPECT_EQ(table->verticalScrollBar()->maximum() > 0, c.scrolls);
     }
 }
 
