@@ -259,6 +259,14 @@ void checkHeader(const QHeaderView* header, QStringList& found) {
     }
 }
 
+QStyleOptionViewItem itemOption(const QTableWidget* table) {
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.font = table->font();
+    option.fontMetrics = table->fontMetrics();
+    return option;
+}
+
 void checkItems(const QTableWidget* table, QStringList& found) {
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = 0; column < table->columnCount(); ++column) {
@@ -267,16 +275,8 @@ void checkItems(const QTableWidget* table, QStringList& found) {
                 table->isRowHidden(row)) {
                 continue;
             }
-            const QModelIndex index = table->model()->index(row, column);
-            const QSize need = table->itemDelegate()->sizeHint(
-                [&] {
-                    QStyleOptionViewItem option;
-                    option.initFrom(table);
-                    option.font = table->font();
-                    option.fontMetrics = table->fontMetrics();
-                    return option;
-                }(),
-                index);
+            const QSize need = table->itemDelegate()->sizeHint(itemOption(table),
+                                                               table->model()->index(row, column));
             const QRect cell = table->visualItemRect(item);
             const bool elidedVisibly =
                 table->textElideMode() != Qt::ElideNone && item->toolTip() == item->text();

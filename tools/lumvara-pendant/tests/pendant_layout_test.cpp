@@ -73,7 +73,8 @@ QString geometryOf(const QWidget* root) {
     return all;
 }
 
-// The pages lay themselves out in posted events and short timers; waits until nothing moves.
+// The pages lay themselves out in posted events and short timers (no one event says they are
+// done): waits until nothing has moved for five passes of the event loop.
 bool settle(const QWidget* root) {
     QElapsedTimer clock;
     clock.start();
@@ -171,7 +172,7 @@ class PendantLayout : public ::testing::TestWithParam<Look> {
                 continue;
             }
             QString key = type->objectName();
-            key.chop(int(strlen("_type")));
+            key.chop(int(qstrlen("_type")));
             auto* port = table->findChild<QComboBox*>(key + QStringLiteral("_port"));
             auto* element = table->findChild<QComboBox*>(key + QStringLiteral("_bias"));
             type->setCurrentIndex(reg);
