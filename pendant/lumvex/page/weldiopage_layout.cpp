@@ -350,11 +350,13 @@ void refreshComboClosedDisplay(QComboBox* combo) {
 
 // ---- Column widths --------------------------------------------------------------------------
 
-// The section's padding on both sides and its border beside the text.
+// The section's padding on both sides, its border and the margins the header keeps when it
+// elides a text.
 int columnWidthForHeaderText(const QFontMetrics& metrics, const QString& text, QWidget* page,
                              int minimum) {
+    const int margins = 2 * page->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, page);
     return std::max(UiScale::px(minimum, page),
-                    metrics.horizontalAdvance(text) + 2 * UiScale::pxLayout(8, page) + 2);
+                    metrics.horizontalAdvance(text) + 2 * UiScale::pxLayout(8, page) + 2 + margins);
 }
 
 QFont ioTableHeaderFont(QWidget* page) {

@@ -250,7 +250,12 @@ void checkHeader(const QHeaderView* header, QStringList& found) {
         option.rect = QRect(0, 0, header->sectionSize(section), header->height());
         const QRect label =
             header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
-        const int need = header->fontMetrics().horizontalAdvance(option.text);
+        // An eliding header keeps these margins free of text.
+        const int margins =
+            header->textElideMode() == Qt::ElideNone
+                ? 0
+                : 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+        const int need = header->fontMetrics().horizontalAdvance(option.text) + margins;
         if (need > label.width() && !elidesVisibly(header, section)) {
             found << finding(
                 header, option.text,
