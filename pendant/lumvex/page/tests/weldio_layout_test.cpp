@@ -10,10 +10,14 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QPoint>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -284,6 +288,29 @@ TEST_F(WeldioTest, CellContainersDrawTheirGridLines) {
         EXPECT_EQ(QColor(image.pixel(1, image.height() - 1)), line);
         EXPECT_EQ(QColor(image.pixel(image.width() - 1, 1)) == line, c.rightEdge);
     }
+}
+
+// A register of 16 elements at its last one: the element selector's field holds two digits.
+TEST_F(WeldioTest, ElementSelectorShowsTwoDigitsWhole) {
+    QJsonArray registers = defaultRegisters();
+    registers.append(QJsonObject{{"name", "R_FLAGS"}, {"type", "bool"}, {"rw", "rw"}, {"len", 16}});
+    setRegisters(registers);
+    page->initStyle();
+    page->resize(1000, 620);
+    showWith(with(
+        validConfig(),
+        {{"laser_enable_type", 2}, {"laser_enable_port", "R_FLAGS"}, {"laser_enable_bias", 15}}));
+    ASSERT_TRUE(waitForRefresh(page->findChild<QTableWidget*>("tableWidget_output")));
+    QComboBox* element = combo("laser_enable", "bias");
+    ASSERT_TRUE(element->isVisible());
+    ASSERT_EQ(element->currentText(), "16");
+    QStyleOptionComboBox option;
+    option.initFrom(element);
+    option.currentText = element->currentText();
+    option.subControls = QStyle::SC_All;
+    const QRect field = element->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, element);
+    EXPECT_GE(field.width(), element->fontMetrics().horizontalAdvance("16"));
 }
 
 }  // namespace
