@@ -51,6 +51,17 @@ int compactPageContentHeight(QWidget* page, int width) {
     return h;
 }
 
+// What an expanding page's layout cannot do without at that width: claimed, an enclosing scroll
+// area scrolls the page instead of squeezing its fields onto each other.
+QSize expandingPageMinimum(QWidget* page, int width) {
+    QSize minimum = page->minimumSizeHint().expandedTo(page->minimumSize());
+    if (page->hasHeightForWidth()) {
+        minimum.setHeight(
+            std::max(minimum.height(), page->heightForWidth(std::max(width, minimum.width()))));
+    }
+    return minimum.expandedTo(QSize(0, 0));
+}
+
 }  // namespace
 
 StackedWidgetFit::StackedWidgetFit(QWidget* parent) : QStackedWidget(parent) {
@@ -82,8 +93,11 @@ QSize StackedWidgetFit::sizeHint() const {
 
 QSize StackedWidgetFit::minimumSizeHint() const {
     QWidget* page = currentWidget();
-    if (!isCompactStackPage(page)) {
+    if (page == nullptr) {
         return QSize(0, 0);
+    }
+    if (!isCompactStackPage(page)) {
+        return expandingPageMinimum(page, width());
     }
     const int h = compactPageContentHeight(page, std::max(width(), 1));
     // Still claimed once the stack has grown to exactly that height: dropping the claim there

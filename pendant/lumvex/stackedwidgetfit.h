@@ -6,7 +6,8 @@
 class QResizeEvent;
 
 // A page stack whose size follows its current page only: a compact page (vertical policy Fixed
-// or Minimum) keeps its content height at the top, any other page covers the whole stack.
+// or Minimum) keeps its content height at the top, any other page covers the whole stack and
+// claims its layout's minimum, so that an enclosing scroll area scrolls it rather than squeezes.
 class StackedWidgetFit : public QStackedWidget {
     Q_OBJECT
 

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -155,6 +156,14 @@ QList<QTableWidget*> curveTables(Ui::CharacteristicsCurvePage* form) {
             form->tableWidget_dutycycle};
 }
 
+// The two value columns never narrower than their editors' widest value: the table takes that
+// room from the chart beside it.
+void keepValuesWhole(QTableWidget* table, int valueWidth) {
+    const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    table->setMinimumWidth(table->columnWidth(0) + 2 * valueWidth + 2 * table->frameWidth() +
+                           scrollBar);
+}
+
 void configureCurveDataTableColumns(QTableWidget* table, QWidget* page) {
     if (!table || table->columnCount() < 3) {
         return;
@@ -177,6 +186,7 @@ void configureCurveDataTableColumns(QTableWidget* table, QWidget* page) {
                            QFontMetrics(header->font()).horizontalAdvance(headerItem->text()) + 20);
     }
     const QFontMetrics itemMetrics(table->font());
+    int valueWidth = 0;
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem* item = table->item(row, 0);
         if (!item) {
@@ -190,11 +200,14 @@ void configureCurveDataTableColumns(QTableWidget* table, QWidget* page) {
                 editor->setMinimumWidth(0);
                 editor->setMaximumWidth(QWIDGETSIZE_MAX);
                 editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                valueWidth = std::max(valueWidth, editor->sizeHint().width());
             }
         }
     }
     const int fixed = std::max(available / 5, UiScale::pxLayout(72, page));
     table->setColumnWidth(0, std::min(fixed, UiScale::pxLayout(content, page)));
+    elideHeaderTexts(table);
+    keepValuesWhole(table, valueWidth);
 }
 
 void applyCurveTableColumnsLayout(Ui::CharacteristicsCurvePage* form, QWidget* page) {
@@ -535,6 +548,7 @@ bool CharacteristicsCurvePage::loadWeldCurveConfigFromJson(const QJsonValue& val
 void CharacteristicsCurvePage::resetTableHeaderText(QTableWidget* table, const QString& text) {
     if (QTableWidgetItem* header = table->horizontalHeaderItem(1)) {
         header->setText(text);
+        header->setToolTip(text);
     }
 }
 

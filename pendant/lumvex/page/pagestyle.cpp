@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableWidget>
 
 #include <algorithm>
 
@@ -218,4 +220,16 @@ void setPanelFrameStyle(QFrame* frame) {
         labelRules(QString()) + kiremoComboBoxStyleSheet(frame, rowHeight, radius, dropDown, true) +
         spinBoxRules(QString(), rowHeight);
     frame->setStyleSheet(UiScale::scaleStylesheet(sheet, frame));
+}
+
+void elideHeaderTexts(QTableWidget* table) {
+    if (!table) {
+        return;
+    }
+    table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (QTableWidgetItem* item = table->horizontalHeaderItem(column)) {
+            item->setToolTip(item->text());
+        }
+    }
 }

@@ -7,6 +7,7 @@
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QTableWidget;
 class QWidget;
 
 // The sheet set on a whole configuration page.
@@ -30,3 +31,6 @@ void applyIoPageComboBoxStyle(QComboBox* combo, int popupRows, int height);
 void setGroupBoxDetailCompactStyle(QGroupBox* box);
 // The bordered settings panel with its title, labels, combo boxes and spin boxes.
 void setPanelFrameStyle(QFrame* frame);
+// A header text wider than its section ends in an ellipsis, the whole text shown as its tooltip;
+// run again after the header texts change.
+void elideHeaderTexts(QTableWidget* table);

@@ -328,7 +328,7 @@ void Ui_WeldParameterPage::setupWeldTab() {
     verticalLayout_8->addWidget(groupBox_2);
     horizontalLayout_weld = named(new QHBoxLayout(groupBox_2), "horizontalLayout_weld");
     frame_2 = makePanel(groupBox_2, "frame_2", false);
-    frame_2->setFixedWidth(kPanelMinWidth);
+    frame_2->setMinimumWidth(kPanelMinWidth);
     gridLayout_7 = makePanelGrid(frame_2, "gridLayout_7");
 
     label_work_mode = makeLabel(frame_2, "label_work_mode");

@@ -458,6 +458,9 @@ void WeldioPage::connectRow(const WeldIoRow& row) {
         connect(row.portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, [row](int) {
             updateBiasComboWidgets(row.typeCombo, row.portCombo, row.biasCombo, 0);
         });
+        // Another port list may hold longer names than the assign column was sized for.
+        connect(row.portCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this](int) { scheduleIoLayoutRefresh(false); });
     }
     if (row.biasCombo) {
         QComboBox* bias = row.biasCombo;

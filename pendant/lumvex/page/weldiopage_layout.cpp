@@ -26,6 +26,8 @@
 namespace {
 
 const char* const kYaHei = "Microsoft YaHei UI";
+const int kIoRowHeight = 28;
+const int kIoComboHeight = 20;
 // Dynamic properties that the table sheet's cell rules select on.
 const char* const kCellColumnProperty = "ioCellColumn";
 const char* const kNameLabelProperty = "ioNameLabel";
@@ -89,13 +91,28 @@ int widestAdvance(const QFontMetrics& metrics, const QStringList& texts) {
     return widest;
 }
 
-QStringList labelTextsEndingWith(QTableWidget* table, const QString& suffix) {
-    QStringList texts;
+// In the content font and in each label's own, which the page sheet may have made larger.
+int widestLabelEndingWith(QTableWidget* table, const QString& suffix, const QFontMetrics& content) {
+    int widest = 0;
     for (QLabel* label : table->findChildren<QLabel*>()) {
         if (label->objectName().endsWith(suffix))
-            texts.append(label->text());
+            widest = std::max({widest, content.horizontalAdvance(label->text()),
+                               label->fontMetrics().horizontalAdvance(label->text())});
     }
-    return texts;
+    return widest;
+}
+
+// In the content font and in each combo box's own, which its sheet may have made larger.
+int widestItemEndingWith(QTableWidget* table, const QString& suffix, const QFontMetrics& content) {
+    int widest = 0;
+    for (QComboBox* combo : table->findChildren<QComboBox*>()) {
+        if (!combo->objectName().endsWith(suffix))
+            continue;
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max({widest, content.horizontalAdvance(combo->itemText(i)),
+                               combo->fontMetrics().horizontalAdvance(combo->itemText(i))});
+    }
+    return widest;
 }
 
 QStringList comboItemsEndingWith(QTableWidget* table, const QString& suffix) {
@@ -221,7 +238,6 @@ void styleIoTable(QTableWidget* table, const QString& sheet) {
     table->setFrameShape(QFrame::NoFrame);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setHighlightSections(false);
@@ -334,10 +350,13 @@ void refreshComboClosedDisplay(QComboBox* combo) {
 
 // ---- Column widths --------------------------------------------------------------------------
 
+// The section's padding on both sides, its border and the margins the header keeps when it
+// elides a text.
 int columnWidthForHeaderText(const QFontMetrics& metrics, const QString& text, QWidget* page,
                              int minimum) {
+    const int margins = 2 * page->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, page);
     return std::max(UiScale::px(minimum, page),
-                    metrics.horizontalAdvance(text) + UiScale::px(14, page));
+                    metrics.horizontalAdvance(text) + 2 * UiScale::pxLayout(8, page) + 2 + margins);
 }
 
 QFont ioTableHeaderFont(QWidget* page) {
@@ -352,10 +371,12 @@ int ioTableHeaderRowHeight(QWidget* page) {
                     UiScale::pxLayout(24, page));
 }
 
+// Two digits beside the drop-down: the sheet's right padding makes room for the drop-down and
+// the field loses the drop-down's width once more.
 int ioTableBiasComboWidth(QWidget* page) {
     const QFontMetrics metrics(contentFont9(page));
-    return std::max(metrics.horizontalAdvance("88") + std::max(UiScale::pxLayout(14, page), 12) +
-                        UiScale::pxLayout(10, page),
+    return std::max(metrics.horizontalAdvance("88") +
+                        2 * std::max(UiScale::pxLayout(14, page), 12) + UiScale::pxLayout(10, page),
                     UiScale::pxLayout(48, page));
 }
 
@@ -369,8 +390,7 @@ int ioTableNoColumnWidth(QTableWidget* /*table*/, QWidget* page) {
 int ioTableNameColumnWidth(QTableWidget* table, QWidget* page) {
     const QFontMetrics header(ioTableHeaderFont(page));
     const QFontMetrics content(contentFont9(page));
-    const int names =
-        widestAdvance(content, labelTextsEndingWith(table, "_name")) + UiScale::pxLayout(14, page);
+    const int names = widestLabelEndingWith(table, "_name", content) + UiScale::pxLayout(14, page);
     return std::max({columnWidthForHeaderText(header, translated("Name"), page, 120), names,
                      UiScale::pxLayout(120, page)});
 }
@@ -392,8 +412,10 @@ int ioTableAssignColumnMinWidth(QTableWidget* table, QWidget* page) {
     const QFontMetrics header(ioTableHeaderFont(page));
     const QFontMetrics content(contentFont9(page));
     const int bias = ioTableBiasComboWidth(page);
-    const int ports = widestAdvance(content, comboItemsEndingWith(table, "_port")) +
-                      UiScale::pxLayout(36, page) + bias;
+    // The port combo's padding, borders and drop-down (which its field loses twice) with the
+    // field's own inset, the cell's margins and the spacing before the index combo.
+    const int ports =
+        widestItemEndingWith(table, "_port", content) + UiScale::pxLayout(72, page) + bias;
     const int width =
         std::max(columnWidthForHeaderText(header, translated("Assign"), page, 96), ports);
     return std::max(width, bias + UiScale::pxLayout(96, page));
@@ -405,6 +427,7 @@ void configureIoTableHeader(QTableWidget* table, QWidget* page) {
     if (!table || !page)
         return;
     table->setHorizontalHeaderLabels(headerLabels());
+    elideHeaderTexts(table);
     QHeaderView* header = table->horizontalHeader();
     const QFont font = ioTableHeaderFont(page);
     header->setFont(font);
@@ -468,18 +491,17 @@ void applyIoTableRowMetrics(QTableWidget* table, QWidget* page, int rowHeight) {
     }
 }
 
+// Rows are never lower than a switch (24 px) in its cell's margins, nor combo boxes than their
+// text: rows that do not all fit scroll.
 void fitSingleIoTable(QTableWidget* table, QWidget* page) {
     if (!table || !page || table->rowCount() == 0)
         return;
     table->setMinimumHeight(0);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int height = availableTableHeight(table, page);
-    const int rows = table->rowCount();
-    if (rows * 15 > height)
-        return;
-    const int perRow = height / rows;
-    const int rowHeight = perRow > 28 ? 28 : std::max(perRow, 20);
-    const int comboHeight = perRow > 28 ? 20 : std::max(rowHeight - 8, 16);
+    // Off while they fit, so that a scroll bar never comes and goes with a stale height.
+    const bool fits = table->rowCount() * kIoRowHeight <= availableTableHeight(table, page);
+    table->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    const int rowHeight = kIoRowHeight;
+    const int comboHeight = kIoComboHeight;
     applyIoTableRowMetrics(table, page, rowHeight);
     styleNameLabels(table, rowHeight);
     styleTableCombos(table, page, comboHeight);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
@@ -69,6 +70,22 @@ void placeHeaderLabels(QTableWidget* table) {
         const QString text = *label.text ? tr(label.text) : QString();
         table->setCellWidget(label.row, label.column, createMatchHeaderLabel(text, table));
     }
+}
+
+// Every column at least as wide as the widest header text: the table asks for that room rather
+// than cutting "Welding Speed (mm/s)".
+void keepHeaderLabelsWhole(QTableWidget* table) {
+    int widest = 0;
+    for (int column = 1; column < kColumns; ++column) {
+        if (QWidget* label = table->cellWidget(1, column)) {
+            label->ensurePolished();
+            // and the grid line beside it
+            widest = std::max(widest, label->sizeHint().width() + 2);
+        }
+    }
+    const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    table->setMinimumWidth(table->columnWidth(0) + (kColumns - 1) * widest +
+                           2 * table->frameWidth() + scrollBar);
 }
 
 void placeSwitches(QTableWidget* table) {
@@ -237,6 +254,7 @@ void initMatchTable(QTableWidget* table) {
     table->setRowHeight(0, UiScale::px(38, table));
     table->setRowHeight(1, UiScale::px(38, table));
     placeHeaderLabels(table);
+    keepHeaderLabelsWhole(table);
     placeSwitches(table);
     int number = 1;
     for (const MatchRow& row : defaultRows()) {

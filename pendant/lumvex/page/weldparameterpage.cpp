@@ -45,14 +45,17 @@ void setVisibleAll(std::initializer_list<QWidget*> widgets, bool visible) {
     }
 }
 
-// Replaces the text of the cell's item, or gives the cell a new one.
+// Replaces the text of the cell's item, or gives the cell a new one. A text too long for its
+// column is elided; the tooltip shows it whole.
 void setCellText(QTableWidget* table, int row, int column, const QString& text,
                  bool centred = false) {
     if (QTableWidgetItem* item = table->item(row, column)) {
         item->setText(text);
+        item->setToolTip(text);
         return;
     }
     auto* item = new QTableWidgetItem(text);
+    item->setToolTip(text);
     if (centred) {
         item->setTextAlignment(Qt::AlignCenter);
     }

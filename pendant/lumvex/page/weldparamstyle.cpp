@@ -100,6 +100,18 @@ void widenCutUnitLabels(QWidget* page) {
     }
 }
 
+// A panel's minimum width from the form stands in for what its fields need; where a font needs
+// more, that minimum would squeeze the fields onto each other. Only shown (polished) panels:
+// asking an unpolished field for its size polishes it, undoing the heights set before.
+void keepPanelsAtTheirContentsWidth(QWidget* page) {
+    for (QFrame* panel : page->findChildren<QFrame*>()) {
+        if (panel->layout() && panel->minimumWidth() > 0 && panel->isVisible()) {
+            panel->setMinimumWidth(
+                std::max(panel->minimumWidth(), panel->layout()->totalMinimumSize().width()));
+        }
+    }
+}
+
 void setFixedRowHeight(QWidget* widget, int height) {
     widget->setMinimumHeight(height);
     widget->setMaximumHeight(height);
@@ -258,6 +270,7 @@ void WeldParameterPage::initStyle() {
     ui->tabWidget_config->setStyleSheet(tabs);
     for (QTableWidget* table : {ui->tableWidget, ui->tableWidget_2, ui->tableWidget_matching}) {
         table->setStyleSheet(UiScale::scaleStylesheet(weldTableStyleSheet(), this));
+        elideHeaderTexts(table);
     }
     for (QGroupBox* box : {ui->groupBox, ui->groupBox_2, ui->groupBox_3}) {
         setGroupBoxDetailCompactStyle(box);
@@ -294,6 +307,7 @@ void WeldParameterPage::applyDetailConfigPageScale() {
     ui->frame_wire_stick_row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ui->frame_wire_stick_row->setFixedHeight(UiScale::pxLayout(12, this) + 24);
     tuneDetailConfigHeaderLayout();
+    keepPanelsAtTheirContentsWidth(ui->page_config);
 }
 
 void WeldParameterPage::styleDetailComboBoxes() {

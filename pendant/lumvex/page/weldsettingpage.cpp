@@ -83,14 +83,15 @@ void alignColumnTop(QBoxLayout* column) {
     }
 }
 
+// Labels stay on one line: a wrapped label's taller row is not passed up to the page, which then
+// cuts it. Too narrow a page scrolls instead.
 void scaleLabel(QLabel* label, const QWidget* reference) {
+    label->setWordWrap(false);
     if (label->objectName().endsWith(QLatin1String("_unit"))) {
-        label->setWordWrap(false);
         label->setMinimumWidth(UiScale::px(40, reference));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return;
     }
-    label->setWordWrap(true);
     label->setMinimumSize(0, 0);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }

@@ -37,11 +37,11 @@ TEST_F(StackedWidgetFitTest, ExpandingPageCoversTheStackBeforeAndAfterResize) {
     stack.addWidget(page);
     stack.refreshCurrentPageLayout();
     EXPECT_EQ(page->geometry(), QRect(0, 0, 400, 500));
-    EXPECT_EQ(stack.minimumSizeHint(), QSize(0, 0));
+    EXPECT_EQ(stack.minimumSizeHint(), QSize(0, 300));
 
     stack.resize(300, 150);
     EXPECT_EQ(page->geometry(), QRect(0, 0, 300, 150));
-    EXPECT_EQ(stack.minimumSizeHint(), QSize(0, 0));
+    EXPECT_EQ(stack.minimumSizeHint(), QSize(0, 300));
 }
 
 TEST_F(StackedWidgetFitTest, CompactPageKeepsItsContentHeightAtTheTop) {
@@ -140,6 +140,31 @@ TEST(StackedWidgetFitScrollTest, TallCompactPageMakesTheEnclosingScrollAreaScrol
     EXPECT_TRUE(waitUntil([&] { return area.verticalScrollBar()->maximum() > 0; }));
     EXPECT_GE(content->height(), 600);
     EXPECT_TRUE(waitUntil([&] { return page->geometry() == QRect(0, 0, stack->width(), 600); }));
+}
+
+// Lower than what its layout needs, an expanding page is scrolled, not squeezed; with room to
+// spare it covers the area again.
+TEST(StackedWidgetFitScrollTest, ExpandingPageScrollsBelowItsLayoutsMinimum) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(400, 200);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* stack = new StackedWidgetFit(content);
+    layout->addWidget(stack);
+    area.setWidget(content);
+    QWidget* page = contentPage(QSizePolicy::Expanding, 300);
+    stack->addWidget(page);
+    area.show();
+    stack->refreshCurrentPageLayout();
+    EXPECT_TRUE(waitUntil([&] { return area.verticalScrollBar()->maximum() > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return page->height() == 300; }));
+
+    area.resize(400, 500);
+    EXPECT_TRUE(waitUntil([&] { return area.verticalScrollBar()->maximum() == 0; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return page->height() == stack->height() && page->height() > 300; }));
 }
 
 }  // namespace

@@ -13,14 +13,25 @@ bool takeValue(const QStringList& args, int& i, QString& value, QString& error) 
     return true;
 }
 
-bool parseSize(const QString& text, QSize& size) {
+// False with the reason.
+bool parseSize(const QString& text, QSize& size, QString& error) {
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^(\\d{3,4})x(\\d{3,4})$")).match(text);
+    const QSize smallest = smallestPendantSize();
     if (!match.hasMatch()) {
+        error = QStringLiteral("--size is WIDTHxHEIGHT, for example 1024x768 (got %1)").arg(text);
         return false;
     }
-    size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
-    return size.width() >= 320 && size.height() >= 240;
+    const QSize asked(match.captured(1).toInt(), match.captured(2).toInt());
+    if (asked.width() < smallest.width() || asked.height() < smallest.height()) {
+        error = QStringLiteral("--size %1 is too small: the pages are laid out for at least %2x%3")
+                    .arg(text)
+                    .arg(smallest.width())
+                    .arg(smallest.height());
+        return false;
+    }
+    size = asked;
+    return true;
 }
 
 }  // namespace
@@ -39,9 +50,7 @@ bool parsePendantOptions(const QStringList& args, PendantOptions& options, QStri
             if (!takeValue(args, i, value, error)) {
                 return false;
             }
-            if (!parseSize(value, options.size)) {
-                error =
-                    QStringLiteral("--size is WIDTHxHEIGHT, at least 320x240 (got %1)").arg(value);
+            if (!parseSize(value, options.size, error)) {
                 return false;
             }
         } else if (arg == QLatin1String("--controller")) {
@@ -76,7 +85,7 @@ QString pendantUsage() {
         "  --controller ENDPOINT  the controller to link to: a socket path or 127.0.0.1:PORT\n"
         "                         (default: start lumvara-sim serve on a fresh data folder\n"
         "                         set up from examples/setup.json)\n"
-        "  --size WxH             the window size (default 1024x768)\n"
+        "  --size WxH             the window size (default 1024x768, at least 800x600)\n"
         "  --lang zh_CN           the Chinese translation\n"
         "  --screenshot DIR       render the pages and editors to PNG files in DIR and exit\n"
         "  -h, --help             this text\n");

@@ -5,6 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+// The smallest window the pages are laid out for; --size refuses a smaller one.
+inline QSize smallestPendantSize() {
+    return QSize(800, 600);
+}
+
 struct PendantOptions {
     QSize size{1024, 768};
     QString controller;  // empty: start an own simulated controller

@@ -10,9 +10,14 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QPoint>
+#include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -46,29 +51,25 @@ std::unique_ptr<QTableWidget> bareTable(int rows, int width, int height) {
 struct RowFitCase {
     int rows;
     int height;
-    int rowHeight;    // -1: rows left as they were
-    int comboHeight;  // -1: combos left as they were
+    bool scrolls;
 };
 
-TEST_F(WeldioTest, RowsFitTheViewportHeight) {
+// Rows keep the height a switch and a combo box's text need; those that do not fit scroll.
+TEST_F(WeldioTest, RowsKeepTheirHeightAndScrollWhenTheyDoNotFit) {
     const RowFitCase cases[] = {
-        {15, 420, 28, 20}, {9, 420, 28, 20}, {15, 300, 20, 16}, {15, 200, -1, -1}};
+        {15, 420, false}, {9, 420, false}, {15, 300, true}, {15, 200, true}};
     QWidget page;
     for (const RowFitCase& c : cases) {
         SCOPED_TRACE(QString("%1 rows in %2 px").arg(c.rows).arg(c.height).toStdString());
         auto table = bareTable(c.rows, 600, c.height);
         ASSERT_EQ(table->viewport()->height(), c.height);
-        const int before = table->rowHeight(0);
         fitSingleIoTable(table.get(), &page);
         auto* combo = table->findChild<QComboBox*>("comboBox_r0_port");
-        if (c.rowHeight < 0) {
-            EXPECT_EQ(table->rowHeight(0), before);
-            EXPECT_NE(combo->maximumHeight(), combo->minimumHeight());
-        } else {
-            EXPECT_EQ(table->rowHeight(c.rows - 1), c.rowHeight);
-            EXPECT_EQ(combo->minimumHeight(), c.comboHeight);
-            EXPECT_EQ(combo->maximumHeight(), c.comboHeight);
-        }
+        EXPECT_EQ(table->rowHeight(c.rows - 1), 28);
+        EXPECT_EQ(combo->minimumHeight(), 20);
+        EXPECT_EQ(combo->maximumHeight(), 20);
+        EXPECT_EQ(table->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded, c.scrolls);
+        EXPECT_EQ(table->verticalScrollBar()->maximum() > 0, c.scrolls);
     }
 }
 
@@ -287,6 +288,29 @@ TEST_F(WeldioTest, CellContainersDrawTheirGridLines) {
         EXPECT_EQ(QColor(image.pixel(1, image.height() - 1)), line);
         EXPECT_EQ(QColor(image.pixel(image.width() - 1, 1)) == line, c.rightEdge);
     }
+}
+
+// A register of 16 elements at its last one: the element selector's field holds two digits.
+TEST_F(WeldioTest, ElementSelectorShowsTwoDigitsWhole) {
+    QJsonArray registers = defaultRegisters();
+    registers.append(QJsonObject{{"name", "R_FLAGS"}, {"type", "bool"}, {"rw", "rw"}, {"len", 16}});
+    setRegisters(registers);
+    page->initStyle();
+    page->resize(1000, 620);
+    showWith(with(
+        validConfig(),
+        {{"laser_enable_type", 2}, {"laser_enable_port", "R_FLAGS"}, {"laser_enable_bias", 15}}));
+    ASSERT_TRUE(waitForRefresh(page->findChild<QTableWidget*>("tableWidget_output")));
+    QComboBox* element = combo("laser_enable", "bias");
+    ASSERT_TRUE(element->isVisible());
+    ASSERT_EQ(element->currentText(), "16");
+    QStyleOptionComboBox option;
+    option.initFrom(element);
+    option.currentText = element->currentText();
+    option.subControls = QStyle::SC_All;
+    const QRect field = element->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, element);
+    EXPECT_GE(field.width(), element->fontMetrics().horizontalAdvance("16"));
 }
 
 }  // namespace
