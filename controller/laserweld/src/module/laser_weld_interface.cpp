@@ -38,6 +38,14 @@ bool Iface_step_IsLaserOn() {
     return control().step_IsLaserOn();
 }
 
+bool Iface_program_IsActive() {
+    return control().program_IsActive();
+}
+
+bool Iface_weld_IsActive() {
+    return control().weld_IsActive();
+}
+
 bool Iface_checkLaserDataID() {
     return control().checkLaserDataID();
 }
@@ -185,6 +193,14 @@ void Iface_laserOn_RestartInPlaceAfterPause(int wait_ms) {
 
 int Iface_laserOff_Start() {
     return control().laserOff_Start();
+}
+
+bool Iface_laserOff_CutWithoutSet() {
+    return control().laserOff_CutWithoutSet();
+}
+
+bool Iface_laserOff_CutByClient() {
+    return control().laserOff_CutByClient();
 }
 
 void Iface_laserOff_AdvanceClose(const int& time_ms, const int& trigger_ms) {
