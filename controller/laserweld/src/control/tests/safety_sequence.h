@@ -56,6 +56,10 @@ class SafetySequence {
     std::string failureLog() const;
     uint64_t seed() const { return m_seed; }
 
+    // What the second client calls.
+    enum class ClientAction { LaserOnPath, LaserOnSpot, LaserOff, ParaMatch, MoveL, Virtual };
+    static constexpr int kClientActions = 6;
+
   private:
     struct Segment {
         bool spot = false;
@@ -76,6 +80,7 @@ class SafetySequence {
         Mend,
         Operate,    // the operator works the cell through a service
         RefuseOff,  // writes to an output refused for a while, whatever it is
+        Client,     // a second client calls an SDK weld command
     };
     // What the operator does through the controller's services.
     enum class Action {
@@ -97,6 +102,7 @@ class SafetySequence {
         std::string signal;
         Action action = Action::Gas;
         int forMs = 0;  // RefuseOff
+        ClientAction client = ClientAction::LaserOff;
     };
     // A moment after which everything must be off: a stop, a pause, an error stop. Until
     // `settleMs` has passed outputs may still go off (the forced stops close the gas 200 ms
@@ -188,6 +194,15 @@ class SafetySequence {
     void endHolds(Clock::time_point before);
     void joinServiceThreads();
     bool running() const;
+
+    // ---- the second client (safety_client.cpp) ----
+    struct ClientView;
+    void planClientEvents(int totalMs);
+    // At a paused program: now and then one call.
+    void clientIdle();
+    void clientCall(ClientAction action);
+    Json::Value clientInput(ClientAction action);
+    ClientView clientView();
 
     void note(const std::string& text);
     void fail(const std::string& text);
