@@ -4,11 +4,12 @@
 // program-pointer moves, error stops and IO faults (refused writes, lost feedback, failed
 // reads, alarms, switch-offs refused for a while). The operator works the cell through the
 // controller's services meanwhile: manual gas, manual wire feed and retract, the red light,
-// IO-assignment and settings saves, the main switch; and the controller may start over
-// configuration files that do not read. After every stop, at the end, after the main switch
-// goes off and after a release the laser enable, power, frequency, duty cycle, wire speed,
-// wire feed, gas, manual wire and red light must be off within a bounded time (a switch-off
-// refused by the IO within its retry time, once the fault clears), and no wait may hang.
+// IO-assignment and settings saves, the main switch; a second client calls the SDK's weld
+// commands; and the controller may start over configuration files that do not read. After
+// every stop, at the end, after the main switch goes off and after a release the laser
+// enable, power, frequency, duty cycle, wire speed, wire feed, gas, manual wire and red light
+// must be off within a bounded time (a switch-off refused by the IO within its retry time,
+// once the fault clears), and no wait may hang.
 // The plan follows from the seed; the moments at which the control core's threads act do not,
 // so a seed reproduces the same program and faults, not the same interleaving.
 
