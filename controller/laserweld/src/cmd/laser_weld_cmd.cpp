@@ -219,7 +219,8 @@ CommandProcessResultAPI LaserOff_Action(const std::shared_ptr<TLCallFrameAPI>& f
     }
     if (!Iface_checkLaserDataID()) {
         CMD_LOG(WARN) << " LaserOff CheckLaserID error";
-        return DONE;
+        // Skipped only when nothing is on: a weld without its set is cut, never left on.
+        return Iface_laserOff_CutWithoutSet() ? ERROR_RESULT : DONE;
     }
     Iface_laserTask_SetName(cmd::taskOf(frame));
     return chainStarted(Iface_laserOff_Start(), "LaserOff");

@@ -20,6 +20,7 @@
 #include "kemra/data_object.h"
 #include "kemra/loop.h"
 #include "module/laser_weld_interface.h"
+#include "tarnel_api/states.h"
 #include "tarnel_api/tl_call_frame.h"
 #include "tarnel_api/tl_task.h"
 
@@ -571,6 +572,11 @@ bool LaserWeldControl::step_IsLaserOn() {
     const bool running = taskApi().IsTaskRunning();
     LW_LOG(INFO) << " laserOn_Start hasbeen in " << (running ? 1 : 0);
     return running;
+}
+
+bool LaserWeldControl::program_IsActive() {
+    return tarnel_api::states::StatesAPI().GetRunningState() != tarnel_api::states::RS_STOPPED ||
+           taskApi().IsTaskRunning();
 }
 
 bool LaserWeldControl::isWeldEnable() {

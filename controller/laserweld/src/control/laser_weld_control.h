@@ -173,6 +173,9 @@ class LaserWeldControl {
     bool findPreviousLaserDataID(std::string& id,
                                  std::shared_ptr<tarnel_api::tl_cmd::TLCallFrameAPI> frame);
     bool step_IsLaserOn();
+    // The robot program is under way: its task runs or is being stepped, or it stands paused
+    // mid-run. Nothing from outside the program starts or changes a weld until it has ended.
+    bool program_IsActive();
     bool isWeldEnable();
     bool isVirtualWelding();
 
@@ -269,6 +272,8 @@ class LaserWeldControl {
     void offOutput_Held(OffOutput output);
     void offOutput_HoldFailed(OffOutput output);
     bool offOutput_Pending() const;
+    // A weld chain, spot or path, is on or on its way on or off, or a path weld is paused.
+    bool weld_IsActive() const;
     // A weld (running or paused), a manual gas or wire action, the red light, or a stop's
     // delayed close is on: the outputs belong to an IO assignment that must not change under
     // them.
@@ -424,6 +429,13 @@ class LaserWeldControl {
                                               int wait_ms);
 
     int laserOff_Start();
+    // A weld whose current set is no process data set has no end values to ramp down with:
+    // it is cut at once, naming the set; the program's as an error stop, a client's by a reset.
+    // False when no weld was active.
+    bool laserOff_CutWithoutSet();
+    // An SDK client's laser_off while the program welds: the weld is cut as an error stop, so
+    // the run cannot go on as if the seam were welded. False when no weld was active.
+    bool laserOff_CutByClient();
     void laserOff_QueueRampDownChain();
     void laserOff_DelayStop(const std::string& LaserDataID);
     void laserOff_DelayStopGas(const bool& flag);
@@ -433,7 +445,7 @@ class LaserWeldControl {
 
     void laserOff_StartAfterInplaceWait(const std::string& LaserDataID,
                                         std::function<void(bool)> done);
-    void laserOff_QueueDirectForDualInplace();
+    void laserOff_QueueDirectForDualInplace(const std::string& LaserDataID);
     void laserOff_RunInplaceSequenceOnLoop(const std::string& LaserDataID, unsigned chain_id);
     void laserOff_InplaceEndWireClose(const std::string& LaserDataID);
     void laserOff_AbortInplaceChain(unsigned chain_id);

@@ -1057,6 +1057,7 @@ int LaserWeldControl::laserOff_Start() {
 
 void LaserWeldControl::laserOff_QueueRampDownChain() {
     if (!checkLaserDataID()) {
+        laserOff_CutWithoutSet();
         laserFlow_FinishChain(false);
         return;
     }
@@ -1340,16 +1341,18 @@ void LaserWeldControl::laserOff_StartAfterInplaceWait(const std::string& LaserDa
     m_inPlaceOffRunning = true;
     m_wire_feed_close = false;
     m_inOffDelay = false;
-    laserOff_QueueDirectForDualInplace();
+    laserOff_QueueDirectForDualInplace(LaserDataID);
 }
 
-void LaserWeldControl::laserOff_QueueDirectForDualInplace() {
-    if (!checkLaserDataID()) {
+// The spot weld ends with the set it started with, whatever has been made current since.
+void LaserWeldControl::laserOff_QueueDirectForDualInplace(const std::string& LaserDataID) {
+    if (!checkLaserDataID(LaserDataID)) {
+        laserOff_CutWithoutSet();
         laserFlow_FinishChain(false);
         return;
     }
     const unsigned chain = m_chainId.load();
-    queueInLoop([this, id = getLaserDataID(), chain] {
+    queueInLoop([this, id = LaserDataID, chain] {
         LW_LOG(INFO) << "laserOff_QueueDirectForDualInplace: inplace off chain";
         laserOff_RunInplaceSequenceOnLoop(id, chain);
     });
@@ -1368,7 +1371,12 @@ void LaserWeldControl::laserOff_RunInplaceSequenceOnLoop(const std::string& Lase
         }
         return;
     }
-    if (laserFlow_ShouldAbortOffStep(chain_id) || !checkLaserDataID()) {
+    if (laserFlow_ShouldAbortOffStep(chain_id)) {
+        laserOff_AbortInplaceChain(chain_id);
+        return;
+    }
+    if (!checkLaserDataID(LaserDataID)) {
+        laserOff_CutWithoutSet();
         laserOff_AbortInplaceChain(chain_id);
         return;
     }

@@ -115,12 +115,44 @@ void LaserWeldControl::offOutput_HoldFailed(OffOutput output) {
     m_operatorHeld &= ~bitOf(output);
 }
 
-bool LaserWeldControl::cell_IsActive() const {
-    // A spot weld runs its whole chain at the step LASER_OVER, outside the weld state; the
-    // delayed closes of a stop and the switch-offs still being tried run on workers.
+bool LaserWeldControl::weld_IsActive() const {
+    // A spot weld runs its whole chain at the step LASER_OVER, outside the weld state.
     const bool spotWeld = m_inPlaceActive || m_inPlacePhase || m_inPlaceOffRunning;
-    return m_step.load() != LASER_OVER || m_welding || spotWeld || m_phybtn_gas ||
-           m_operatorHeld.load() != 0 || m_workersRunning.load() != 0;
+    return m_step.load() != LASER_OVER || m_welding || spotWeld;
+}
+
+bool LaserWeldControl::cell_IsActive() const {
+    // The delayed closes of a stop and the switch-offs still being tried run on workers.
+    return weld_IsActive() || m_phybtn_gas || m_operatorHeld.load() != 0 ||
+           m_workersRunning.load() != 0;
+}
+
+bool LaserWeldControl::laserOff_CutWithoutSet() {
+    if (!weld_IsActive()) {
+        return false;
+    }
+    const std::string id = getLaserDataID();
+    LW_LOG(ERROR) << "laser off without a process data set, id=" << id << ": weld cut";
+    tarnel_api::user_log::ReportUserLogAPI(1004108, "1004108.LaserCheck7", id);
+    if (program_IsActive()) {
+        StopWithError();
+    } else {
+        // A client's weld: no program to pause, whose restart would clear an error stop's
+        // mark and let the next weld start.
+        Reset();
+    }
+    return true;
+}
+
+bool LaserWeldControl::laserOff_CutByClient() {
+    if (!weld_IsActive()) {
+        return false;
+    }
+    const std::string phase = "Phase:" + step_Name();
+    LW_LOG(WARN) << "laser_off of an SDK client cuts the program's weld, " << phase;
+    tarnel_api::user_log::ReportUserLogAPI(1000001, "1000001.SdkLaserOff", phase);
+    StopWithError();
+    return true;
 }
 
 bool LaserWeldControl::cell_ChangeWhileIdle(const std::function<void()>& change) {

@@ -68,6 +68,14 @@ bool Iface_step_IsLaserOn() {
     return control().step_IsLaserOn();
 }
 
+bool Iface_program_IsActive() {
+    return control().program_IsActive();
+}
+
+bool Iface_weld_IsActive() {
+    return control().weld_IsActive();
+}
+
 // The requests of instructions, SDK commands and triggers also refuse a set out of range; the
 // core's own steps only look for the set.
 bool Iface_checkLaserDataID() {
@@ -217,6 +225,14 @@ void Iface_laserOn_RestartInPlaceAfterPause(int wait_ms) {
 
 int Iface_laserOff_Start() {
     return control().laserOff_Start();
+}
+
+bool Iface_laserOff_CutWithoutSet() {
+    return control().laserOff_CutWithoutSet();
+}
+
+bool Iface_laserOff_CutByClient() {
+    return control().laserOff_CutByClient();
 }
 
 void Iface_laserOff_AdvanceClose(const int& time_ms, const int& trigger_ms) {

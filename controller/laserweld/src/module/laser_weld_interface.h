@@ -21,6 +21,10 @@ class TLCallFrameAPI;
 
 // ---- forwarders into the core ----
 bool Iface_step_IsLaserOn();
+// The robot program is under way: running, being stepped, or paused mid-run.
+bool Iface_program_IsActive();
+// A weld chain, spot or path, is on or on its way on or off, or a path weld is paused.
+bool Iface_weld_IsActive();
 bool Iface_checkLaserDataID();
 bool Iface_checkLaserDataID2(const std::string& laserDataID);
 std::string Iface_getLaserDataID();
@@ -61,6 +65,10 @@ int Iface_laserOn_Start();
 int Iface_laserOn_StartWithInPlaceWait(unsigned in_place_wait_ms);
 void Iface_laserOn_RestartInPlaceAfterPause(int wait_ms);
 int Iface_laserOff_Start();
+// An active weld without a known current set is cut at once; false when none was.
+bool Iface_laserOff_CutWithoutSet();
+// An SDK laser_off during the program cuts its weld as an error stop; false when none was.
+bool Iface_laserOff_CutByClient();
 void Iface_laserOff_AdvanceClose(const int& time_ms, const int& trigger_ms);
 void Iface_weldState_Enter();
 void Iface_weldState_Exit();

@@ -65,7 +65,9 @@ Json::Value setVirtualWelding(const Json::Value& request) {
     bool on = false;
     if (!readSwitch(request, "set_virtual_welding", &on))
         return answer(RET_UNREADABLE);
-    if (Iface_step_IsLaserOn()) {
+    // Also while paused mid-run: the resumed seam would be welded, or not, other than it
+    // began.
+    if (Iface_program_IsActive()) {
         reportBusy("1000002.phtybtn.SetVirtualWeld", "set virtual weld");
         return answer(RET_REFUSED);
     }

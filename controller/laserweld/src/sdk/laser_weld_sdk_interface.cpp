@@ -153,9 +153,6 @@ int startLaser(const LaserOnWait& wait) {
     if (wait.ms < 0) {
         Iface_weldState_Enter();
         started = Iface_laserOn_Start();
-    } else if (wait.ms > LONGEST_IN_PLACE_WAIT_MS) {
-        ReportUserLogAPI(USER_LOG_BAD_WAIT, "1004118.ArgError.LaserOnWait", wait.text);
-        return SDK_BAD_ARGUMENT;
     } else {
         started = Iface_laserOn_StartWithInPlaceWait(static_cast<unsigned>(wait.ms));
     }
@@ -165,6 +162,26 @@ int startLaser(const LaserOnWait& wait) {
 // A restart after this makes no retract move along an earlier weld move.
 void clearRestartRecord() {
     LaserWeldControl::GetInstance()->restartRecord_ClearCmdHash();
+}
+
+void makeCurrent(const std::string& process) {
+    clearRestartRecord();
+    SetLaserWeldID(process);
+}
+
+// Besides the program's weld, a second chain would end a running one's outputs with its own.
+bool laserOnRefused() {
+    if (!Iface_program_IsActive() && !Iface_weld_IsActive())
+        return false;
+    reportBusy("1000002.sdk.LaserOn");
+    return true;
+}
+
+bool matchTableExists(const std::string& table) {
+    auto tables = kemra::dataObject<LaserWeldParamMatch>(WELD_PARAM_MATCH);
+    return tables && tables->modify([&table](const LaserWeldParamMatch& value) {
+        return value.param_match.count(table) > 0;
+    });
 }
 
 kemra::Result byCode(int code) {
@@ -207,6 +224,13 @@ void RegisterCommands(kx::Module* module) {
     }
     LOG(INFO) << "laser_weld_sdk commands registered (set_*/get_status/laser_on/laser_off/"
                  "ls_para_match*/lsmovel via MotionCmdAPI)";
+}
+
+bool refusedWhileProgramRuns(const char* busyKey) {
+    if (!Iface_program_IsActive())
+        return false;
+    reportBusy(busyKey);
+    return true;
 }
 
 bool readEnableFlag(const kemra::JsonRef& input, const char* legacyKey, bool* on) {
@@ -277,10 +301,9 @@ int handleSetSetting(const Json::Value& input) {
 
 int handleSetVirtualWelding(const Json::Value& input) {
     logReceive("set_virtual_welding", input);
-    if (Iface_step_IsLaserOn()) {
-        reportBusy("1000002.phtybtn.SetVirtualWeld");
+    // Also while paused: the resumed seam would be welded, or not, other than it began.
+    if (refusedWhileProgramRuns("1000002.phtybtn.SetVirtualWeld"))
         return SDK_REFUSED;
-    }
     bool on = false;
     if (!readEnableFlag(kemra::JsonRef(input), "set_virtual_welding", &on))
         return SDK_UNREADABLE;
@@ -348,36 +371,43 @@ int handleLaserOn(const Json::Value& input) {
     LaserOnWait wait;
     if (!readName(input, "LsData1", &process) || !readWait(input, &wait))
         return SDK_UNREADABLE;
-    clearRestartRecord();
-    SetLaserWeldID(process);
-    if (Iface_weldState_IsStepRunning()) {
-        LOG(INFO) << "laser_weld_sdk.laser_on IsStepRunning, skip";
-        return SDK_OK;
-    }
-    if (!Iface_checkLaserDataID()) {
+    if (laserOnRefused())
+        return SDK_REFUSED;
+    // Checked before it is made current: a refused start leaves the current set alone.
+    if (!Iface_checkLaserDataID2(process)) {
         ReportUserLogAPI(USER_LOG_UNKNOWN_DATA, "1004108.LaserCheck7", process);
         return SDK_BAD_ARGUMENT;
     }
-    if (Iface_IsVirtualWelding())
+    if (Iface_IsVirtualWelding()) {
+        makeCurrent(process);
         return SDK_OK;
+    }
     if (!Iface_IsFuncEnabled()) {
         ReportUserLogAPI(USER_LOG_FUNC_NOT_ENABLED, "1004102.FuncNotEnable", "LaserOn");
         return SDK_REFUSED;
     }
+    if (wait.ms > LONGEST_IN_PLACE_WAIT_MS) {
+        ReportUserLogAPI(USER_LOG_BAD_WAIT, "1004118.ArgError.LaserOnWait", wait.text);
+        return SDK_BAD_ARGUMENT;
+    }
+    makeCurrent(process);
     return startLaser(wait);
 }
 
 int handleLaserOff(const Json::Value& input) {
     logReceive("laser_off", input);
+    // Never refused. While the program is under way its weld state and matching are its own:
+    // a weld on is cut as an error stop, so that the run does not finish as if its seam were
+    // welded, and the restart welds the rest of it.
+    if (Iface_program_IsActive()) {
+        Iface_laserOff_CutByClient();
+        return SDK_OK;
+    }
     clearRestartRecord();
     Iface_weldState_Exit();
     if (Iface_lsParamMatch_IsOn()) {
         setPowerDataID("");
         Iface_lsParamMatch_Off();
-    }
-    if (Iface_weldState_IsStepRunning()) {
-        LOG(INFO) << "laser_weld_sdk.laser_off IsStepRunning, skip";
-        return SDK_OK;
     }
     if (Iface_IsVirtualWelding())
         return SDK_OK;
@@ -387,6 +417,8 @@ int handleLaserOff(const Json::Value& input) {
     }
     if (!Iface_checkLaserDataID()) {
         LOG(WARN) << "laser_weld_sdk.laser_off CheckLaserWeldID miss, skip";
+        // Skipped only when nothing is on: a weld without its set is cut, never left on.
+        Iface_laserOff_CutWithoutSet();
         return SDK_OK;
     }
     return Iface_laserOff_Start() == 0 ? SDK_OK : SDK_REFUSED;
@@ -397,11 +429,14 @@ int handleLsParaMatch(const Json::Value& input) {
     std::string table;
     if (!readName(input, "LsData1", &table))
         return SDK_UNREADABLE;
-    setPowerDataID(table);
-    if (!Iface_powerMatch_HasDataID()) {
+    if (refusedWhileProgramRuns("1000002.sdk.LsParaMatch"))
+        return SDK_REFUSED;
+    // Checked before it is made current: a refused table leaves the matching as it was.
+    if (!matchTableExists(table)) {
         ReportUserLogAPI(USER_LOG_UNKNOWN_DATA, "1004108.LaserCheck7", table);
         return SDK_BAD_ARGUMENT;
     }
+    setPowerDataID(table);
     Iface_lsParamMatch_On();
     return SDK_OK;
 }

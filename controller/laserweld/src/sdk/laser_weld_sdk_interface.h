@@ -31,6 +31,10 @@ void RegisterCommands(kx::Module* module);
 // is no switch.
 bool readEnableFlag(const kemra::JsonRef& input, const char* legacyKey, bool* on);
 
+// While the robot program is under way (Iface_program_IsActive) a command that would start or
+// change a weld is refused: user log 1000002 with `busyKey`, true. False otherwise.
+bool refusedWhileProgramRuns(const char* busyKey);
+
 // ---- handlers ----
 kemra::Result buildLaserWeldStatus();
 int handleSetProcessParam(const Json::Value& input);

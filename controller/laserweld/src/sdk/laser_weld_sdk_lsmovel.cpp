@@ -258,6 +258,8 @@ kemra::Result handleLsMoveL(kemra::CommandObject* command) {
     const int count = kemra::JsonRef(elements).arraySize();
     if (count == 0)
         return kemra::Result(SDK_UNREADABLE);
+    if (refusedWhileProgramRuns("1000002.sdk.LsMoveL"))
+        return kemra::Result(SDK_REFUSED);
 
     std::vector<LsMoveElement> moves(static_cast<size_t>(count));
     const std::string idBefore = Iface_getLaserDataID();

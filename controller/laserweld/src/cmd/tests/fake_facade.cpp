@@ -162,6 +162,10 @@ int Iface_laserOff_Start() {
     return answer("Iface_laserOff_Start", &Script::laserOffStart);
 }
 
+bool Iface_laserOff_CutWithoutSet() {
+    return answer("Iface_laserOff_CutWithoutSet", &Script::weldCut);
+}
+
 void Iface_lsPara_SetRampByTime(const std::string& from_id, const std::string& to_id, int ramp_ms) {
     note("Iface_lsPara_SetRampByTime(" + from_id + "," + to_id + "," + std::to_string(ramp_ms) +
          ")");

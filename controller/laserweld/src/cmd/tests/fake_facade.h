@@ -19,6 +19,7 @@ struct Script {
     int laserOnStart = 0;                              // Iface_laserOn_Start
     int inPlaceStart = 0;                              // Iface_laserOn_StartWithInPlaceWait
     int laserOffStart = 0;                             // Iface_laserOff_Start
+    bool weldCut = false;                              // Iface_laserOff_CutWithoutSet
     bool paramMatchOn = false;                         // Iface_lsParamMatch_IsOn
     bool powerMatchHas = true;                         // Iface_powerMatch_HasDataID
     std::string laserDataID;                           // Iface_getLaserDataID

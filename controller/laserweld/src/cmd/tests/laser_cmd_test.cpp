@@ -341,7 +341,17 @@ const Case LASER_OFF_CASES[] = {
      "LaserOff();",
      with([](Script& s) { s.dataValid = false; }),
      0,
-     laserOffThen({}),
+     laserOffThen({"Iface_laserOff_CutWithoutSet"}),
+     {}},
+    // The control core reports the set it cut the weld for.
+    {"NoValidDataSetWhileAWeldIsOnCutsItAndFailsTheLine",
+     "LaserOff();",
+     with([](Script& s) {
+         s.dataValid = false;
+         s.weldCut = true;
+     }),
+     1,
+     laserOffThen({"Iface_laserOff_CutWithoutSet"}),
      {}},
     {"StartsTheLaserOffChain",
      "LaserOff();",
@@ -574,7 +584,6 @@ TEST_F(LaserCmdTest, AValueWithoutContentIsNoSpotWeldOfZero) {
     EXPECT_FALSE(fake_facade::called("Iface_laserOn_StartWithInPlaceWait"));
 }
 
-
 // ---- the checker and the instructions judge written arguments alike ----
 
 // The checker's reports on a line of `command` with `args`, alone on line 2 of main.mod inside
@@ -651,7 +660,6 @@ TEST_F(LaserCmdTest, InstructionsRefuseTheArgumentsTheCheckerRefuses) {
         }
     }
 }
-
 
 TEST_F(LaserCmdTest, RampRefusalsAreLoggedAsErrors) {
     struct Logged {

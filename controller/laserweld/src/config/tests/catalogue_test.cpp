@@ -80,11 +80,17 @@ const RecordRow kRecords[] = {
 
 const TextRow kEnglishDetails[] = {
     {"1000001.StopWithError", "$arg Stop with error.Stoped."},
+    {"1000001.SdkLaserOff",
+     "$arg The laser was switched off by an SDK client while the program was welding; the weld "
+     "was stopped."},
     {"1000002.phtybtn.SetVirtualWeld", "Switch work mode."},
     {"1000002.phtybtn.StartGas", "Start Gas."},
     {"1000002.phtybtn.RetractWire", "Retract Wire."},
     {"1000002.phtybtn.FeedWire", "Feed Wire."},
     {"1000002.phtybtn.RedLight", "Open/Close RedLight."},
+    {"1000002.sdk.LaserOn", "Laser on (SDK)."},
+    {"1000002.sdk.LsParaMatch", "Speed matching (SDK)."},
+    {"1000002.sdk.LsMoveL", "Weld move (SDK)."},
     {"1001101.UpdateJntPausePoint",
      "$arg Failed to update joint pause points during rollback and restart."},
     {"1001102.QuickMove",

@@ -8,6 +8,8 @@
 #include "kc/json_file.h"
 #include "kemra/data_object.h"
 #include "kemra/module.h"
+#include "kx/sdk.h"
+#include "module/laser_weld_sdk_module.h"
 #include "module/lumvex_data_module.h"
 #include "module/lumvex_data_services.h"
 #include "tarnel_api/io.h"
@@ -36,6 +38,7 @@ const char* const kBoard = R"({
   }
 })";
 
+const char kSdkModule[] = "laser_weld_sdk";
 const char* const kMovable[] = {"DO_EN", "DO_GAS", "DO_FEED", "DO_MFEED", "DO_MRETRACT", "DO_RED"};
 
 // Outputs that must be off when nobody may keep them on.
@@ -211,6 +214,7 @@ SafetyCell::SafetyCell(const CellPlan& plan)
     tarnel_api::utils::LoadFromStringAPI(kBoard, description);
     board::loadBoard(description);
     kemra::moduleCreator().emplace(laserweld::LASER_WELD_DATA_MODULE, &createLaserWeldDataModule);
+    kemra::moduleCreator().emplace(kSdkModule, &createLaserWeldSdkModule);
     kemra::Module* module = kemra::entry::createModule(laserweld::LASER_WELD_DATA_MODULE);
     module->init();
     store(laserweld::WELD_PARAM_CONFIG, plan.params);
@@ -219,6 +223,7 @@ SafetyCell::SafetyCell(const CellPlan& plan)
     store(laserweld::WELD_CURVE_CONFIG, plan.curves);
     store(laserweld::WELD_PARAM_MATCH, plan.match);
     module->idle();
+    startSdk();
     m_equipment = std::thread([this] { followOutputs(); });
 }
 
@@ -237,6 +242,7 @@ void SafetyCell::stopController() {
     kemra::entry::destroyModules();
     kemra::data::mgr().clear();
     tarnel_api::service::sim::clear();
+    kx::sdk::sim::clear();
     WeldingMachineManager::instance()->deleteWeldMachine();
     WeldingMachineManager::instance()->deleteWireMachine();
 }
@@ -245,6 +251,17 @@ void SafetyCell::startController() {
     kemra::Module* module = kemra::entry::createModule(laserweld::LASER_WELD_DATA_MODULE);
     module->init();
     module->idle();
+    startSdk();
+}
+
+void SafetyCell::startSdk() {
+    kemra::Module* module = kemra::entry::createModule(kSdkModule);
+    module->init();
+    module->idle();
+}
+
+int SafetyCell::sdk(const std::string& name, const Json::Value& input) {
+    return kx::sdk::sim::call(std::string(kSdkModule) + "." + name, input).result.code();
 }
 
 void SafetyCell::damageFile(const std::string& object, Damage damage) {
@@ -262,8 +279,8 @@ void SafetyCell::damageFile(const std::string& object, Damage damage) {
         case Damage::WrongType:
         case Damage::OutOfRange: {
             Json::Value document = kc::readJson(path);
-            replaceFirstNumber(document, damage == Damage::WrongType ? Json::Value("x")
-                                                                      : Json::Value(1e308));
+            replaceFirstNumber(document,
+                               damage == Damage::WrongType ? Json::Value("x") : Json::Value(1e308));
             kc::writeJson(path, document);
             break;
         }

@@ -73,6 +73,8 @@ class SafetyCell {
 
     // The answer of the service of the group "Lumvara" to {name: payload}.
     static Json::Value service(const std::string& name, const Json::Value& payload);
+    // The result code of the SDK command "laser_weld_sdk.<name>" called with `input`.
+    static int sdk(const std::string& name, const Json::Value& input);
 
     // The outputs that must be off and are not, as "NAME=value"; the outputs of the excused
     // channels are left out.
@@ -102,6 +104,7 @@ class SafetyCell {
     void clearFaults();
 
   private:
+    void startSdk();
     std::string portOf(const std::string& output) const;  // under m_mutex
     void followOutputs();
     void reinjectFaults();

@@ -271,6 +271,7 @@ void SafetySequence::planEvents() {
         m_events.push_back(event);
     }
     planOperatorEvents(total);
+    planClientEvents(total);
     std::stable_sort(m_events.begin(), m_events.end(),
                      [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
 }
@@ -643,6 +644,9 @@ std::optional<SafetySequence::Stop> SafetySequence::applyEvent(const Event& even
         case EventKind::Operate:
             operate(event.action);
             break;
+        case EventKind::Client:
+            clientCall(event.client);
+            break;
         case EventKind::RefuseOff:
             if (!weldWriteFaults()) {
                 break;
@@ -725,6 +729,7 @@ void SafetySequence::movePointer() {
 // pause callback or the stop hook; the stop that ends the start is answered.
 std::optional<SafetySequence::Stop> SafetySequence::startRun() {
     operatorIdle();
+    clientIdle();
     const bool failMove = chance(m_runtimeRng, 5);
     const bool failPausePoint = chance(m_runtimeRng, 5);
     note(std::string("program starts") + (failMove ? " (retract refused)" : "") +

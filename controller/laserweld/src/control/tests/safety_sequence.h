@@ -4,11 +4,12 @@
 // program-pointer moves, error stops and IO faults (refused writes, lost feedback, failed
 // reads, alarms, switch-offs refused for a while). The operator works the cell through the
 // controller's services meanwhile: manual gas, manual wire feed and retract, the red light,
-// IO-assignment and settings saves, the main switch; and the controller may start over
-// configuration files that do not read. After every stop, at the end, after the main switch
-// goes off and after a release the laser enable, power, frequency, duty cycle, wire speed,
-// wire feed, gas, manual wire and red light must be off within a bounded time (a switch-off
-// refused by the IO within its retry time, once the fault clears), and no wait may hang.
+// IO-assignment and settings saves, the main switch; a second client calls the SDK's weld
+// commands; and the controller may start over configuration files that do not read. After
+// every stop, at the end, after the main switch goes off and after a release the laser
+// enable, power, frequency, duty cycle, wire speed, wire feed, gas, manual wire and red light
+// must be off within a bounded time (a switch-off refused by the IO within its retry time,
+// once the fault clears), and no wait may hang.
 // The plan follows from the seed; the moments at which the control core's threads act do not,
 // so a seed reproduces the same program and faults, not the same interleaving.
 
@@ -56,6 +57,10 @@ class SafetySequence {
     std::string failureLog() const;
     uint64_t seed() const { return m_seed; }
 
+    // What the second client calls.
+    enum class ClientAction { LaserOnPath, LaserOnSpot, LaserOff, ParaMatch, MoveL, Virtual };
+    static constexpr int kClientActions = 6;
+
   private:
     struct Segment {
         bool spot = false;
@@ -76,6 +81,7 @@ class SafetySequence {
         Mend,
         Operate,    // the operator works the cell through a service
         RefuseOff,  // writes to an output refused for a while, whatever it is
+        Client,     // a second client calls an SDK weld command
     };
     // What the operator does through the controller's services.
     enum class Action {
@@ -97,6 +103,7 @@ class SafetySequence {
         std::string signal;
         Action action = Action::Gas;
         int forMs = 0;  // RefuseOff
+        ClientAction client = ClientAction::LaserOff;
     };
     // A moment after which everything must be off: a stop, a pause, an error stop. Until
     // `settleMs` has passed outputs may still go off (the forced stops close the gas 200 ms
@@ -188,6 +195,15 @@ class SafetySequence {
     void endHolds(Clock::time_point before);
     void joinServiceThreads();
     bool running() const;
+
+    // ---- the second client (safety_client.cpp) ----
+    struct ClientView;
+    void planClientEvents(int totalMs);
+    // At a paused program: now and then one call.
+    void clientIdle();
+    void clientCall(ClientAction action);
+    Json::Value clientInput(ClientAction action);
+    ClientView clientView();
 
     void note(const std::string& text);
     void fail(const std::string& text);

@@ -13,6 +13,7 @@
 #include "module/laser_weld_interface.h"
 #include "services_fixture.h"
 #include "tarnel_api/io.h"
+#include "tarnel_api/states.h"
 #include "tarnel_api/tl_task.h"
 #include "tarnel_api/user_log.h"
 
@@ -111,6 +112,22 @@ TEST_F(OperationServicesTest, WhileTheProgramRunsManualStartsAreRefused) {
     EXPECT_TRUE(log.contains("Report user log :1000002.phtybtn.FeedWire", g3::WARN.value));
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(board::writes().empty());
+}
+
+// A program paused or stepped mid-run has not ended: its resumed seam must weld as it began.
+TEST_F(OperationServicesTest, VirtualWeldingStaysWhileTheProgramIsPausedOrStepped) {
+    ASSERT_EQ(returnOf("set_virtual_welding", true), 0);
+    for (const auto state : {tarnel_api::states::RS_PAUSED, tarnel_api::states::RS_STEP}) {
+        tarnel_api::states::sim::setRunningState(state);
+        user_log::clear();
+        EXPECT_EQ(returnOf("set_virtual_welding", false), -1) << state;
+        EXPECT_TRUE(value<bool>(VIRTUAL_WELDING_STATUS)) << state;
+        EXPECT_EQ(reportKeys(), (std::vector<std::string>{"1000002.phtybtn.SetVirtualWeld"}))
+            << state;
+    }
+    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STOPPED);
+    EXPECT_EQ(returnOf("set_virtual_welding", false), 0);
+    EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS));
 }
 
 // A feed or retract started before the program must stay stoppable while it runs.

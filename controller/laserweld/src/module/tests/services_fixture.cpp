@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 
+#include "control/laser_weld_control.h"
 #include "hardware/welding_machine_manager.h"
 #include "json_text.h"
 #include "kc/json_file.h"
@@ -48,6 +49,8 @@ void resetControlCore() {
     setPowerDataID("");
     Iface_lsParamMatch_Off();
     SetLaserWeldID("");
+    // An error stop's mark outlives a test whose program was never restarted.
+    LaserWeldControl::GetInstance()->Reset();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "sdk/laser_weld_sdk_interface.h"
 #include "services_fixture.h"
 #include "tarnel_api/io.h"
+#include "tarnel_api/motion_cmd.h"
 #include "tarnel_api/states.h"
 #include "tarnel_api/tl_task.h"
 #include "tarnel_api/user_log.h"
@@ -208,6 +209,18 @@ TEST_F(SdkCommandsTest, VirtualWeldingIsSwitchedAndRead) {
     EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS));
 }
 
+// The seam resumed after a pause or a step must weld as it began.
+TEST_F(SdkCommandsTest, VirtualWeldingStaysWhileTheProgramIsPausedOrStepped) {
+    for (const auto state : {tarnel_api::states::RS_PAUSED, tarnel_api::states::RS_STEP}) {
+        tarnel_api::states::sim::setRunningState(state);
+        user_log::clear();
+        EXPECT_EQ(code("set_virtual_welding", true), -201) << state;
+        EXPECT_FALSE(value<bool>(VIRTUAL_WELDING_STATUS)) << state;
+        EXPECT_EQ(reports(), (std::vector<Report>{{1000002, "1000002.phtybtn.SetVirtualWeld", ""}}))
+            << state;
+    }
+}
+
 TEST_F(SdkCommandsTest, WhileTheProgramRunsManualStartsAreRefused) {
     switchWeldingOn();
     const Snapshot before = snapshot();
@@ -300,7 +313,13 @@ TEST_F(SdkCommandsTest, LaserOnChecksInTheInstructionsOrder) {
         std::vector<Report> reports;
     };
     const std::vector<Case> cases = {
-        {"stepped", R"({"process_name": "LsData9"})", true, false, false, 0, {}},
+        {"stepped",
+         R"({"process_name": "LsData9"})",
+         true,
+         false,
+         false,
+         -201,
+         {{1000002, "1000002.sdk.LaserOn", ""}}},
         {"unknown set",
          R"({"process_name": "LsData9"})",
          false,
@@ -336,28 +355,120 @@ TEST_F(SdkCommandsTest, LaserOnChecksInTheInstructionsOrder) {
         EXPECT_EQ(reports(), c.reports) << c.what;
         EXPECT_EQ(step(), "LASER_OVER") << c.what;
     }
-    // The name is made current before the step check.
-    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STEP);
+    // An accepted start makes its set current, in virtual welding too.
+    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STOPPED);
+    change<bool>(VIRTUAL_WELDING_STATUS, [](bool& v) { v = true; });
     EXPECT_EQ(code("laser_on", parseJson(R"({"process_name": "LsData2"})")), 0);
     EXPECT_EQ(Iface_getLaserDataID(), "LsData2");
     EXPECT_EQ(code("laser_on", Json::Value()), 0);
     EXPECT_EQ(Iface_getLaserDataID(), "LsData1");
-    EXPECT_TRUE(log.contains("laser_weld_sdk.laser_on IsStepRunning, skip"));
 }
 
-TEST_F(SdkCommandsTest, LaserOffChecksTheStepFirst) {
+// Whatever refuses laser_on leaves the set the program or the client made current.
+TEST_F(SdkCommandsTest, RefusedLaserOnLeavesTheCurrentSetAlone) {
+    addRecipes();
+    SetLaserWeldID("LsData2");
+    struct Case {
+        const char* what;
+        const char* input;
+        bool mainSwitch;
+        int code;
+    };
+    for (const Case& c :
+         {Case{"unknown set", R"({"process_name": "LsData9"})", true, -103},
+          Case{"switched off", R"({"process_name": "LsData1"})", false, -201},
+          Case{"wait too long", R"({"process_name": "LsData1", "in_place_wait_ms": 5001})", true,
+               -103}}) {
+        setWelding(c.mainSwitch);
+        EXPECT_EQ(code("laser_on", parseJson(c.input)), c.code) << c.what;
+        EXPECT_EQ(Iface_getLaserDataID(), "LsData2") << c.what;
+        EXPECT_EQ(step(), "LASER_OVER") << c.what;
+    }
+}
+
+// While the program is under way (running, paused or stepped) its weld, set and matching are
+// its own: what would start or change a weld is refused and changes nothing.
+TEST_F(SdkCommandsTest, WhileTheProgramIsUnderWayWeldCommandsAreRefused) {
+    addRecipes();
+    switchQuickWeldsOn();
+    SetLaserWeldID("LsData2");
+    setPowerDataID("PowerData1");
+    struct State {
+        const char* what;
+        bool taskRunning;
+        tarnel_api::states::RunningStateAPI state;
+    };
+    for (const State& p : {State{"running", true, tarnel_api::states::RS_RUNNING},
+                           State{"paused", false, tarnel_api::states::RS_PAUSED},
+                           State{"stepped", false, tarnel_api::states::RS_STEP}}) {
+        tarnel_api::tl_task::sim::setTaskRunning(p.taskRunning);
+        tarnel_api::states::sim::setRunningState(p.state);
+        board::clearLog();
+        user_log::clear();
+        EXPECT_EQ(code("laser_on", parseJson(R"({"process_name": "LsData1"})")), -201) << p.what;
+        EXPECT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 1000})")), -201) << p.what;
+        EXPECT_EQ(code("ls_para_match", parseJson(R"({"process_name": "LsData1"})")), -201)
+            << p.what;
+        EXPECT_EQ(code("lsmovel", parseJson(R"({"process_name": "LsData1", "trans": [0, 0, 0],
+                                                 "traj": {"speed": 0.02}})")),
+                  -201)
+            << p.what;
+        EXPECT_EQ(reports(), (std::vector<Report>{{1000002, "1000002.sdk.LaserOn", ""},
+                                                  {1000002, "1000002.sdk.LaserOn", ""},
+                                                  {1000002, "1000002.sdk.LsParaMatch", ""},
+                                                  {1000002, "1000002.sdk.LsMoveL", ""}}))
+            << p.what;
+        EXPECT_EQ(Iface_getLaserDataID(), "LsData2") << p.what;
+        EXPECT_EQ(Iface_powerMatch_GetDataID(), "PowerData1") << p.what;
+        EXPECT_FALSE(Iface_lsParamMatch_IsOn()) << p.what;
+        EXPECT_FALSE(Iface_weldState_IsWelding()) << p.what;
+        EXPECT_TRUE(tarnel_api::motion_cmd::sim::sent().empty()) << p.what;
+        EXPECT_TRUE(board::writes().empty()) << p.what;
+    }
+}
+
+// A second chain would switch the running one's outputs off in the middle of its weld.
+TEST_F(SdkCommandsTest, LaserOnIsRefusedWhileAWeldChainIsActive) {
+    addRecipes();
+    switchQuickWeldsOn();
+    for (const char* first : {R"({"in_place_wait_ms": 3000})", "{}"}) {
+        ASSERT_EQ(code("laser_on", parseJson(first)), 0) << first;
+        ASSERT_TRUE(waitUntil([] { return board::value(board::Kind::DO, "DO_1") == 1.0; }))
+            << first;
+        user_log::clear();
+        EXPECT_EQ(code("laser_on", Json::Value()), -201) << first;
+        EXPECT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 0})")), -201) << first;
+        EXPECT_EQ(reports(), (std::vector<Report>{{1000002, "1000002.sdk.LaserOn", ""},
+                                                  {1000002, "1000002.sdk.LaserOn", ""}}))
+            << first;
+        EXPECT_EQ(board::value(board::Kind::DO, "DO_1"), 1.0) << first;
+        EXPECT_EQ(board::value(board::Kind::DO, "DO_2"), 1.0) << first;
+        ASSERT_EQ(code("laser_off"), 0) << first;
+        ASSERT_TRUE(waitUntil([] {
+            return step() == "LASER_OVER" && !Iface_weld_IsActive() &&
+                   board::value(board::Kind::DO, "DO_2") == 0.0;
+        })) << first;
+    }
+    // Once the weld has ended a new one starts.
+    EXPECT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 0})")), 0);
+}
+
+TEST_F(SdkCommandsTest, LaserOffLeavesTheProgramsStateAlone) {
     addRecipes();
     ASSERT_EQ(code("ls_para_match_off"), 0);
     setPowerDataID("PowerData1");
     Iface_lsParamMatch_On();
+    // A program being stepped switches nothing; its weld state and matching stay its own.
     tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STEP);
     EXPECT_EQ(code("laser_off"), 0);
-    EXPECT_FALSE(Iface_lsParamMatch_IsOn());
-    EXPECT_EQ(Iface_powerMatch_GetDataID(), "");
-    EXPECT_TRUE(log.contains("laser_weld_sdk.laser_off IsStepRunning, skip"));
+    EXPECT_TRUE(Iface_lsParamMatch_IsOn());
+    EXPECT_EQ(Iface_powerMatch_GetDataID(), "PowerData1");
+    EXPECT_TRUE(reports().empty());
 
     tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STOPPED);
     EXPECT_EQ(code("laser_off"), -201);
+    EXPECT_FALSE(Iface_lsParamMatch_IsOn());
+    EXPECT_EQ(Iface_powerMatch_GetDataID(), "");
     EXPECT_EQ(reports(), (std::vector<Report>{{1004102, "1004102.FuncNotEnable", "LaserOff"}}));
 
     setWelding(true);
@@ -370,6 +481,70 @@ TEST_F(SdkCommandsTest, LaserOffChecksTheStepFirst) {
     user_log::clear();
     setWelding(false);
     EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_TRUE(reports().empty());
+}
+
+// Without its set the weld cannot ramp down; it is cut at once rather than left on.
+TEST_F(SdkCommandsTest, LaserOffWithoutAKnownSetStillSwitchesTheWeldOff) {
+    addRecipes();
+    switchQuickWeldsOn();
+    ASSERT_EQ(code("laser_on", Json::Value()), 0);
+    ASSERT_TRUE(waitUntil([] { return step() == "LASER_WELDING"; })) << step();
+    SetLaserWeldID("LsData9");
+    user_log::clear();
+    EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_TRUE(waitUntil([] {
+        return board::value(board::Kind::DO, "DO_1") == 0.0 &&
+               board::value(board::Kind::DO, "DO_2") == 0.0 && step() == "LASER_OVER";
+    })) << step();
+    const std::vector<Report> got = reports();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), (Report{1004108, "1004108.LaserCheck7", "LsData9"}));
+}
+
+// A spot weld ends with the set it started with, whatever was made current meanwhile.
+TEST_F(SdkCommandsTest, SpotWeldEndsWithItsOwnSet) {
+    addRecipes();
+    switchQuickWeldsOn();
+    ASSERT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 300})")), 0);
+    ASSERT_TRUE(waitUntil([] { return board::value(board::Kind::DO, "DO_1") == 1.0; }));
+    SetLaserWeldID("LsData9");
+    EXPECT_TRUE(waitUntil([] {
+        return switchedOnThenOff("DO_1") && switchedOnThenOff("DO_2") && !Iface_weld_IsActive();
+    })) << step();
+}
+
+// The program's weld cut by a client is an error stop: the operator is told, the program
+// pauses, and its weld state stays for the restart to weld the rest of the seam.
+TEST_F(SdkCommandsTest, LaserOffDuringTheProgramsWeldStopsItWithAnError) {
+    addRecipes();
+    switchQuickWeldsOn();
+    ASSERT_EQ(code("laser_on", Json::Value()), 0);
+    ASSERT_TRUE(waitUntil([] { return step() == "LASER_WELDING"; })) << step();
+    tarnel_api::tl_task::sim::setTaskRunning(true);
+    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_RUNNING);
+    user_log::clear();
+    EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_TRUE(waitUntil([] {
+        return board::value(board::Kind::DO, "DO_1") == 0.0 &&
+               board::value(board::Kind::DO, "DO_2") == 0.0;
+    }));
+    EXPECT_TRUE(tarnel_api::tl_task::sim::waitForCalls(
+        tarnel_api::tl_task::sim::Op::PauseRunAndWaitIdle, 1, std::chrono::seconds(5)));
+    const std::vector<Report> got = reports();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], (Report{1000001, "1000001.SdkLaserOff", "Phase:LASER_WELDING"}));
+    EXPECT_EQ(got[1], (Report{1000001, "1000001.StopWithError", "Phase:LASER_WELDING"}));
+    EXPECT_TRUE(Iface_weldState_IsWelding());
+
+    // Without a weld it changes nothing of the program's.
+    ASSERT_TRUE(waitUntil([] { return step() == "LASER_OVER"; })) << step();
+    Iface_weldState_Exit();
+    setPowerDataID("PowerData1");
+    Iface_lsParamMatch_On();
+    user_log::clear();
+    EXPECT_EQ(code("laser_off"), 0);
+    EXPECT_TRUE(Iface_lsParamMatch_IsOn());
     EXPECT_TRUE(reports().empty());
 }
 
@@ -405,7 +580,7 @@ TEST_F(SdkCommandsTest, LaserOnAndOffOfAPathWeld) {
 TEST_F(SdkCommandsTest, SpeedMatchingNeedsAKnownTable) {
     EXPECT_EQ(code("ls_para_match"), -103);
     EXPECT_EQ(reports(), (std::vector<Report>{{1004108, "1004108.LaserCheck7", "LsData1"}}));
-    EXPECT_EQ(Iface_powerMatch_GetDataID(), "LsData1");
+    EXPECT_EQ(Iface_powerMatch_GetDataID(), "");
     EXPECT_FALSE(Iface_lsParamMatch_IsOn());
 
     ASSERT_EQ(returnOf("set_weld_param_match_config",

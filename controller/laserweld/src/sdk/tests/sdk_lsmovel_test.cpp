@@ -12,7 +12,6 @@
 #include "tarnel_api/motion_cmd.h"
 #include "tarnel_api/plugin_motion.h"
 #include "tarnel_api/states.h"
-#include "tarnel_api/tl_task.h"
 
 namespace laserweld::test {
 namespace {
@@ -264,9 +263,8 @@ TEST_F(LsMoveLTest, SpeedFromTheRecipeOfTheCurrentOrNamedSet) {
 }
 
 TEST_F(LsMoveLTest, ForcedSpeedFollowsTheBusyTestByDefault) {
-    tarnel_api::tl_task::sim::setTaskRunning(true);
     ASSERT_EQ(lsmovel(R"({"trans": [0, 0, 0], "traj": {"speed": 0.02}})").result.code(), 1);
-    EXPECT_TRUE(sent()[0].args.speed().forced);
+    EXPECT_FALSE(sent()[0].args.speed().forced);
     EXPECT_EQ(sent()[0].args.speed().percent, 1.0);
 }
 
@@ -309,22 +307,21 @@ TEST_F(LsMoveLTest, CartesianPointParts) {
                 1e-12);
 }
 
-TEST_F(LsMoveLTest, SteppedProgramSendsEveryMoveWithoutWeldHooks) {
-    tarnel_api::states::sim::setRunningState(tarnel_api::states::RS_STEP);
-    const kx::sdk::sim::Call call = lsmovel(R"({"path": [
-        {"trans": [1, 0, 0], "traj": {"speed": 1}, "prep_laser_off": true},
-        {"trans": [2, 0, 0], "traj": {"speed": 1}, "prep_laser_off": true}]})");
-    EXPECT_EQ(call.result.code(), 1);
-    ASSERT_EQ(sent().size(), 2u);
-    EXPECT_EQ(log.count("laser_weld_sdk.lsmovel IsStepRunning, skip weld callbacks"), 2u);
-    for (const auto& s : sent()) {
-        EXPECT_FALSE(s.args.callback(motion::CALLBACK_MOVE_START));
-        EXPECT_TRUE(s.args.triggers().empty());
+// The program's moves are its own while it runs, is paused or is stepped.
+TEST_F(LsMoveLTest, RefusedWhileTheProgramIsUnderWay) {
+    addRecipe(20, "LsData2");
+    SetLaserWeldID("LsData1");
+    for (const auto state : {tarnel_api::states::RS_RUNNING, tarnel_api::states::RS_PAUSED,
+                             tarnel_api::states::RS_STEP}) {
+        tarnel_api::states::sim::setRunningState(state);
+        const kx::sdk::sim::Call call = lsmovel(R"({"path": [
+            {"trans": [1, 0, 0], "traj": {"speed": 1}, "process_name": "LsData2"},
+            {"trans": [2, 0, 0], "traj": {"speed": 1}, "prep_laser_off": true}]})");
+        EXPECT_EQ(call.result.code(), -201) << state;
+        EXPECT_TRUE(sent().empty()) << state;
+        EXPECT_EQ(Iface_getLaserDataID(), "LsData1") << state;
     }
-    EXPECT_FALSE(sent()[0].args.callback(motion::CALLBACK_MOVE_FINISH));
-    runCallback(sent()[1].args, motion::CALLBACK_MOVE_FINISH);
-    ASSERT_TRUE(call.command->finished().has_value());
-    EXPECT_TRUE(call.command->finished()->result.ok());
+    EXPECT_EQ(log.count("laser_weld_sdk.lsmovel receive:"), 3u);
 }
 
 // The trigger fires by the longest advance before the end, each action at its own advance.
