@@ -251,7 +251,12 @@ void Server::onMessage(ServeSession& session, const std::string& line) {
     if (!request["op"].isString()) {
         return refuse(session, id, "a request needs an \"op\"");
     }
-    handle(session, request);
+    // A field of the wrong kind (an object where a text belongs) throws as it is read.
+    try {
+        handle(session, request);
+    } catch (const std::exception& e) {
+        refuse(session, id, std::string("bad request: ") + e.what());
+    }
 }
 
 void Server::onOversized(ServeSession& session) {
@@ -449,7 +454,8 @@ bool Server::startRun(const Json::Value& message, std::string& error) {
     run.points = message["points"].asString();
     run.virtualWelding = message["virtual"].asBool();
     run.actions.clear();
-    if (run.program.empty() || !std::filesystem::is_regular_file(run.program)) {
+    std::error_code unreadable;
+    if (run.program.empty() || !std::filesystem::is_regular_file(run.program, unreadable)) {
         error = "cannot read the program \"" + run.program + "\"";
         return false;
     }

@@ -118,6 +118,13 @@ TEST_F(Serve, BadInputGetsAnErrorAndTheServerGoesOn) {
         {"no such data", "{\"id\":7,\"op\":\"get\",\"key\":\"../../etc/passwd\"}\n", true},
         {"bad robot state", "{\"id\":7,\"op\":\"robot\",\"robot\":{\"power\":\"maybe\"}}\n", true},
         {"stop with nothing running", "{\"id\":7,\"op\":\"stop\"}\n", true},
+        {"program text for a file",
+         "{\"id\":7,\"op\":\"run\",\"program\":\"" + std::string(5000, 'x') + "\"}\n", true},
+        {"program lines for a file",
+         "{\"id\":7,\"op\":\"run\",\"program\":\"LaserOn(\\\"LsData1\\\");\\nLaserOff;\"}\n", true},
+        {"program not a text", "{\"id\":7,\"op\":\"run\",\"program\":{\"a\":1}}\n", true},
+        {"key not a text", "{\"id\":7,\"op\":\"get\",\"key\":[1]}\n", true},
+        {"service name not a text", "{\"id\":7,\"op\":\"call\",\"name\":{}}\n", true},
         {"deeply nested", std::string(5000, '[') + "\n", false},
         {"oversized", "{\"id\":7,\"op\":\"" + std::string(1024 * 1024 + 10, 'x') + "\"}\n", false},
     };
