@@ -443,6 +443,9 @@ int handleLsParaMatch(const Json::Value& input) {
 
 int handleLsParaMatchOff() {
     LOG(INFO) << "laser_weld_sdk.ls_para_match_off";
+    // Ending a program's matching would change its weld's power mid-seam.
+    if (refusedWhileProgramRuns("1000002.sdk.LsParaMatch"))
+        return SDK_REFUSED;
     setPowerDataID("");
     Iface_lsParamMatch_Off();
     return SDK_OK;

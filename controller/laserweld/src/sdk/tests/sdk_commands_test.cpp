@@ -393,6 +393,8 @@ TEST_F(SdkCommandsTest, WhileTheProgramIsUnderWayWeldCommandsAreRefused) {
     switchQuickWeldsOn();
     SetLaserWeldID("LsData2");
     setPowerDataID("PowerData1");
+    // The program's own matching: an outside client neither switches nor ends it.
+    Iface_lsParamMatch_On();
     struct State {
         const char* what;
         bool taskRunning;
@@ -409,6 +411,7 @@ TEST_F(SdkCommandsTest, WhileTheProgramIsUnderWayWeldCommandsAreRefused) {
         EXPECT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 1000})")), -201) << p.what;
         EXPECT_EQ(code("ls_para_match", parseJson(R"({"process_name": "LsData1"})")), -201)
             << p.what;
+        EXPECT_EQ(code("ls_para_match_off", Json::Value()), -201) << p.what;
         EXPECT_EQ(code("lsmovel", parseJson(R"({"process_name": "LsData1", "trans": [0, 0, 0],
                                                  "traj": {"speed": 0.02}})")),
                   -201)
@@ -416,11 +419,12 @@ TEST_F(SdkCommandsTest, WhileTheProgramIsUnderWayWeldCommandsAreRefused) {
         EXPECT_EQ(reports(), (std::vector<Report>{{1000002, "1000002.sdk.LaserOn", ""},
                                                   {1000002, "1000002.sdk.LaserOn", ""},
                                                   {1000002, "1000002.sdk.LsParaMatch", ""},
+                                                  {1000002, "1000002.sdk.LsParaMatch", ""},
                                                   {1000002, "1000002.sdk.LsMoveL", ""}}))
             << p.what;
         EXPECT_EQ(Iface_getLaserDataID(), "LsData2") << p.what;
         EXPECT_EQ(Iface_powerMatch_GetDataID(), "PowerData1") << p.what;
-        EXPECT_FALSE(Iface_lsParamMatch_IsOn()) << p.what;
+        EXPECT_TRUE(Iface_lsParamMatch_IsOn()) << p.what;
         EXPECT_FALSE(Iface_weldState_IsWelding()) << p.what;
         EXPECT_TRUE(tarnel_api::motion_cmd::sim::sent().empty()) << p.what;
         EXPECT_TRUE(board::writes().empty()) << p.what;
