@@ -135,8 +135,15 @@ TEST_F(MainPageTest, TrackingPageEmbedsEachTimeItBecomesCurrent) {
     EXPECT_EQ(embedAttempts(), 1);
     navButton("Weld Data")->click();
     EXPECT_EQ(embedAttempts(), 1);
+    // Its retries are still running: becoming current again starts no second chain.
     tracking->click();
-    EXPECT_EQ(embedAttempts(), 2);
+    EXPECT_EQ(embedAttempts(), 1);
+    ASSERT_TRUE(waitUntil([] { return consoleLines("Sentrova embed failed").size() == 1; }, 30000));
+    EXPECT_EQ(embedAttempts(), 25);
+    // Once they are spent, it looks up again each time it becomes current.
+    navButton("Weld Data")->click();
+    tracking->click();
+    EXPECT_EQ(consoleLines("Sentrova embed failed").size(), 2);
 }
 
 TEST_F(MainPageTest, PageStatusLocksAndUnlocksTheEditingPages) {
