@@ -122,17 +122,6 @@ int truncatedInto(double value, int low, int high) {
     return static_cast<int>(std::trunc(std::clamp(value, double(low), double(high))));
 }
 
-// Whether an element of the reply answers command with a "return".
-bool hasAnswer(const QJsonArray& reply, const QString& command) {
-    for (const QJsonValue& element : reply) {
-        const QJsonValue answer = element.toObject().value(kPlugin).toObject().value(command);
-        if (answer.toObject().contains(QStringLiteral("return"))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString yTitleOf(const CustomChart* chart) {
     const QString name = chart->objectName();
     if (name == QLatin1String("Chart_laserpower")) {
@@ -741,7 +730,7 @@ void CharacteristicsCurvePage::cancelCurve(int tab) {
 
 void CharacteristicsCurvePage::checkSaveResult(const QJsonArray& reply, const QString& command) {
     judgeSaveReply(reply, command, "CharacteristicsCurvePage");
-    if (!hasAnswer(reply, command)) {
+    if (!hasSaveAnswer(reply, command)) {
         // Without an answer the curve may not be stored; the operator must not take it as saved.
         showMessage(venkit::enThrowLogLevel::Error,
                     tr("Save failed. No response from controller."));

@@ -163,6 +163,11 @@ TEST_F(WeldSettingPageTest, SaveTellsTheControllersVerdict) {
         {QJsonValue(-101), {"error:Save failed. Please check the parameter configuration."}, 1},
         // No answer is no success: the operator is told.
         {QJsonValue(QJsonValue::Undefined), {"error:Save failed. No response from controller."}, 0},
+        // Nor is an answer that holds no integer code.
+        {QJsonValue("fail"), {"error:Save failed. No response from controller."}, 0},
+        {QJsonValue("-101.0"), {"error:Save failed. No response from controller."}, 0},
+        {QJsonValue(""), {"error:Save failed. No response from controller."}, 0},
+        {QJsonValue(QJsonValue::Null), {"error:Save failed. No response from controller."}, 0},
     };
     showPage();
     for (const Case& c : cases) {
@@ -177,7 +182,7 @@ TEST_F(WeldSettingPageTest, SaveTellsTheControllersVerdict) {
                       .size(),
                   c.failureLines);
         EXPECT_EQ(logLines("WeldSettingPage::checkSaveResult failed. not found").size(),
-                  c.result.isUndefined() ? 1 : 0);
+                  c.messages.first().contains("No response") ? 1 : 0);
     }
     // The page keeps the values as edited; it does not reload after saving.
     EXPECT_EQ(corvane()->calls("get").size(), 1);
