@@ -522,9 +522,9 @@ void WeldioPage::initComBox() {
         combo->setMaxVisibleItems(10);
 }
 
-void WeldioPage::loadWeldIOConfigFromJson(const QJsonValue& value) {
+bool WeldioPage::loadWeldIOConfigFromJson(const QJsonValue& value) {
     if (!value.isObject())
-        return;
+        return false;
     const QJsonObject config = value.toObject();
     QList<QComboBox*> typeCombos;
     QList<QComboBox*> portCombos;
@@ -569,6 +569,7 @@ void WeldioPage::loadWeldIOConfigFromJson(const QJsonValue& value) {
                 row.enableSwitch->setIsEnabled(config.value(row.enabledKey).toBool(false), false);
         }
     }
+    return true;
 }
 
 // ---- Editability ----------------------------------------------------------------------------
@@ -719,7 +720,12 @@ bool WeldioPage::checkSaveResult(const QJsonArray& reply, const QString& command
 }
 
 void WeldioPage::cancelWeldIoConfig() {
-    loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey));
+    // Without the controller's values the edits are still on the page; saying the cancel
+    // worked would let them be saved later as if they were the controller's.
+    if (!loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey))) {
+        throwLog(venkit::enThrowLogLevel::Error, tr("Cancel failed. No response from controller."));
+        return;
+    }
     throwLog(venkit::enThrowLogLevel::Info, tr("Cancel successful"));
 }
 

@@ -76,7 +76,8 @@ class WeldioPage : public QWidget {
 
     void initStyle();
 
-    void loadWeldIOConfigFromJson(const QJsonValue& value);
+    // False when the value is no IO configuration (the controller is not connected).
+    bool loadWeldIOConfigFromJson(const QJsonValue& value);
     void applyIoPageOperateStatus();
     void setRowPlaneStatus(const WeldIoRow& row, bool enabled);
     QString translateIoRowName(const QString& key, const char* label) const;

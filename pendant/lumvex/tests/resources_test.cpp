@@ -160,7 +160,7 @@ TranslationSource readTranslationSource() {
 TEST(TranslationSourceTest, MessagesPerContext) {
     const TranslationSource ts = readTranslationSource();
     EXPECT_EQ(ts.language, QLatin1String("zh_CN"));
-    EXPECT_EQ(ts.messages, 307);
+    EXPECT_EQ(ts.messages, 308);
     // No message is listed twice in its context.
     EXPECT_EQ(ts.translations.size(), ts.messages);
     EXPECT_EQ(ts.unfinished, 33);
@@ -173,7 +173,7 @@ TEST(TranslationSourceTest, MessagesPerContext) {
         {"WMoveCFPropertyWidget", 8}, {"WMoveCInsertWidget", 6},
         {"WMoveCPropertyWidget", 6},  {"WMoveLInsertWidget", 5},
         {"WMoveLPropertyWidget", 5},  {"WeldParameterPage", 73},
-        {"WeldSettingPage", 45},      {"WeldioPage", 44},
+        {"WeldSettingPage", 45},      {"WeldioPage", 45},
         {"venkit::Lumvara", 16},      {"venkit::TLLaserOnInsertWidget", 2},
     };
     EXPECT_EQ(ts.perContext, expected);
@@ -204,6 +204,7 @@ TEST(TranslationSourceTest, ChineseMessagesOfEveryContext) {
         {"WeldParameterPage", "Saved successfully", "保存成功"},
         {"WeldioPage", "Save failed. No response from controller.", "保存失败。控制器无响应。"},
         {"WeldioPage", "Port %1 is already in use, save failed!", "端口%1已被占用，保存失败！"},
+        {"WeldioPage", "Cancel failed. No response from controller.", "取消失败。控制器无响应。"},
         {"TlLaserWeldDefine", "Wire feed instruction\nLsWireFwd(speed, time)",
          "送丝指令\nLsWireFwd(speed, time)"},
         {"TLLaserOnInsertWidget", "Sched:", "工艺号:"},

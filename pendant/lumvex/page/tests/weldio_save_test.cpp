@@ -306,13 +306,14 @@ TEST_F(WeldioSaveTest, CancelBringsTheStoredValuesBackAndKeepsTheEnabledStates) 
     EXPECT_TRUE(combo("red_light", "port")->isEnabled());
 }
 
-TEST_F(WeldioSaveTest, CancelWithoutControllerLinkStillReportsSuccess) {
+// As on the weld setup and curve pages: nothing was restored, so the cancel did not work.
+TEST_F(WeldioSaveTest, CancelWithoutControllerLinkSaysSoAndKeepsTheEdits) {
     showWith(validConfig());
     combo("laser_enable", "port")->setCurrentText("DO_10");
     setLinkUp(false);
     tarnel::ManagerHelper::instance()->reset();
     page->findChild<QPushButton*>("pushButton_Cancel")->click();
-    EXPECT_EQ(messageTexts(), QStringList{"info:Cancel successful"});
+    EXPECT_EQ(messageTexts(), QStringList{"error:Cancel failed. No response from controller."});
     EXPECT_EQ(combo("laser_enable", "port")->currentText(), "DO_10");
 }
 

@@ -1079,6 +1079,10 @@ LsWireBwd(speed, time)</translation>
         <translation>取消</translation>
     </message>
     <message>
+        <source>Cancel failed. No response from controller.</source>
+        <translation>取消失败。控制器无响应。</translation>
+    </message>
+    <message>
         <source>Cancel successful</source>
         <translation>取消成功</translation>
     </message>
