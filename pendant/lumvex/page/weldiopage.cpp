@@ -19,6 +19,7 @@
 #include "JsonCommon.h"
 #include "UiScale.h"
 #include "enablebutton.h"
+#include "page/pagereadstate.h"
 #include "page/pagereply.h"
 #include "page/weldiopage_layout.h"
 #include "page/weldsettingpage.h"
@@ -354,6 +355,15 @@ WeldioPage::WeldioPage(WeldSettingPage* settingPage, QWidget* parent)
     ui->verticalLayout_main->setStretch(0, 1);
     ui->verticalLayout_main->setStretch(1, 0);
     initIoTables();
+    reads = new PageReadState(
+        this, [this] { return QJsonArray{saveWeldIOConfigToJson().value(kSaveCommand)}; });
+    reads->addSaveButton(ui->pushButton_Save);
+    // The operator level is left to the show: a link that has just come back may not have it.
+    connect(reads, &PageReadState::rereadWanted, this, [this] {
+        readControllerValues();
+        applyIoRowsEditable();
+        scheduleIoLayoutRefresh(true);
+    });
     initConnect();
 }
 
@@ -493,10 +503,7 @@ void WeldioPage::layoutCurrentTab() {
 
 void WeldioPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    refreshRegisterLenCache();
-    const QJsonValue config = venkit::venKitInterface().getCorvaneData(kIoConfigKey);
-    initComBox();
-    loadWeldIOConfigFromJson(config);
+    readControllerValues();
     UiScale::applyContentFonts(this, 9);
     if (retractRow && retractRow->nameLabel)
         retractRow->nameLabel->setText(tr("Wire back feed"));
@@ -507,6 +514,21 @@ void WeldioPage::showEvent(QShowEvent* event) {
     fitIoTableHeights();
     scheduleIoLayoutRefresh(true);
     applyIoPageOperateStatus();
+}
+
+bool WeldioPage::readControllerValues() {
+    const QJsonValue config = venkit::venKitInterface().getCorvaneData(kIoConfigKey);
+    // Unlinked, the port lists are empty as well: refilling the combos from them would blank
+    // the ports the page shows.
+    if (!config.isObject()) {
+        reads->noteRead(PageReadState::Outcome::Kept);
+        return false;
+    }
+    refreshRegisterLenCache();
+    initComBox();
+    loadWeldIOConfigFromJson(config);
+    reads->noteRead(PageReadState::Outcome::Loaded);
+    return true;
 }
 
 void WeldioPage::initComBox() {
@@ -580,11 +602,15 @@ void WeldioPage::applyIoPageOperateStatus() {
         return;
     }
     setEnabled(true);
+    applyIoRowsEditable();
+}
+
+void WeldioPage::applyIoRowsEditable() {
     ui->tabWidget_io->setEnabled(true);
     ui->tableWidget_output->setEnabled(true);
     ui->tableWidget_input->setEnabled(true);
     const bool editable = settingPage.isNull() || !settingPage->getMainBtnStatus();
-    ui->pushButton_Save->setEnabled(editable);
+    reads->setSaveWanted(ui->pushButton_Save, editable);
     ui->pushButton_Cancel->setEnabled(editable);
     for (const QVector<WeldIoRow>* rows : {&outputRows, &inputRows}) {
         for (const WeldIoRow& row : *rows) {
@@ -619,6 +645,10 @@ bool WeldioPage::saveWeldIoConfig() {
                  tr("Current status does not allow saving I/O configuration."));
         return false;
     }
+    if (!reads->hasRead()) {
+        throwLog(venkit::enThrowLogLevel::Warning, PageReadState::notReadText());
+        return false;
+    }
     if (!checkLaserPortConfigValid() || !checkBackPortConfigValid())
         return false;
     if (!checkIOconfigRule()) {
@@ -630,7 +660,10 @@ bool WeldioPage::saveWeldIoConfig() {
         venkit::venKitInterface().commandCustomData(this, kPluginName, saveWeldIOConfigToJson());
     const bool saved = checkSaveResult(reply, kSaveCommand);
     if (saved) {
-        loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey));
+        if (loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey)))
+            reads->noteRead(PageReadState::Outcome::Loaded);
+        else
+            reads->noteSaved();
         applyIoPageOperateStatus();
     }
     return saved;
@@ -726,6 +759,7 @@ void WeldioPage::cancelWeldIoConfig() {
         throwLog(venkit::enThrowLogLevel::Error, tr("Cancel failed. No response from controller."));
         return;
     }
+    reads->noteRead(PageReadState::Outcome::Loaded);
     throwLog(venkit::enThrowLogLevel::Info, tr("Cancel successful"));
 }
 

@@ -150,6 +150,11 @@ TEST_F(MainPageTest, PageStatusLocksAndUnlocksTheEditingPages) {
     auto* settingPage = page.findChild<WeldSettingPage*>();
     auto* save = settingPage->findChild<QPushButton*>("pushButton_save");
     ASSERT_NE(save, nullptr);
+    // The setup page shows first and reads the controller's settings; only then may it save.
+    setLevel(3);
+    setServiceData("weld_setting_config", QJsonObject{{"laser_main_enable", false}});
+    page.show();
+    ASSERT_TRUE(settingPage->isVisible());
     const QList<QWidget*> locked = {page.findChild<WeldioPage*>(),
                                     page.findChild<CharacteristicsCurvePage*>(),
                                     page.findChild<WeldParameterPage*>()};

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <functional>
 
+#include "kemra/modulemanager.h"
+#include "kemra/moduleobject.h"
 #include "weldio_test_support.h"
 
 namespace weldiotest {
@@ -315,6 +317,69 @@ TEST_F(WeldioSaveTest, CancelWithoutControllerLinkSaysSoAndKeepsTheEdits) {
     page->findChild<QPushButton*>("pushButton_Cancel")->click();
     EXPECT_EQ(messageTexts(), QStringList{"error:Cancel failed. No response from controller."});
     EXPECT_EQ(combo("laser_enable", "port")->currentText(), "DO_10");
+}
+
+// Opened while the controller was not linked, the page is blank: saving it would disable every
+// channel the operator did not set. Save stays off until the controller's assignment is read,
+// which the page does when the link comes back.
+TEST_F(WeldioSaveTest, BlankPageSavesNothingAndReadsTheAssignmentWhenTheLinkIsBack) {
+    const QJsonObject stored = with(validConfig(), {{"red_light_port", "DO_3"},
+                                                    {"red_light_enabled", true},
+                                                    {"power_type", 0},
+                                                    {"power_port", "AO_1"},
+                                                    {"power_enabled", true},
+                                                    {"light_feedback_port", "DI_1"},
+                                                    {"light_feedback_enabled", true}});
+    setServiceData("weld_io_config", stored);
+    setLinkUp(false);
+    page->show();
+    QPushButton* save = page->findChild<QPushButton*>("pushButton_Save");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(setuptest::readStates(page.get()), QStringList{setuptest::kNotRead});
+    combo("laser_enable", "port")->setCurrentText("DO_1");
+    combo("gas_protect", "port")->setCurrentText("DO_2");
+    setLinkUp(true);
+    tarnel::ManagerHelper::instance()->reset();
+    EXPECT_FALSE(page->saveWeldIoConfig());
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(messageTexts(), QStringList{"warning:" + setuptest::kNotRead});
+
+    page->hide();
+    setLinkUp(false);
+    page->show();
+    linkComesBack();
+    EXPECT_EQ(combo("red_light", "port")->currentText(), "DO_3");
+    EXPECT_TRUE(combo("red_light", "port")->isEnabled());
+    EXPECT_EQ(combo("light_feedback", "port")->currentText(), "DI_1");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(setuptest::readStates(page.get()).isEmpty());
+    combo("laser_enable", "port")->setCurrentText("DO_10");
+    ASSERT_TRUE(pressSave());
+    EXPECT_EQ(lastSentConfig(), with(stored, {{"laser_enable_port", "DO_10"}}));
+}
+
+TEST_F(WeldioSaveTest, LinkBackKeepsUnsavedEditsMarked) {
+    showWith(validConfig());
+    combo("laser_enable", "port")->setCurrentText("DO_10");
+    linkComesBack();
+    EXPECT_EQ(combo("laser_enable", "port")->currentText(), "DO_10");
+    EXPECT_EQ(setuptest::readStates(page.get()), QStringList{setuptest::kUncompared});
+    EXPECT_TRUE(page->findChild<QPushButton*>("pushButton_Save")->isEnabled());
+    ASSERT_TRUE(pressSave());
+    EXPECT_EQ(lastSentConfig().value("laser_enable_port"), "DO_10");
+    EXPECT_TRUE(setuptest::readStates(page.get()).isEmpty());
+}
+
+// Shown again while unlinked, the page keeps the assignment it read: the port lists it cannot
+// read do not blank it.
+TEST_F(WeldioSaveTest, ShowWithoutLinkKeepsWhatWasRead) {
+    showWith(with(validConfig(), {{"red_light_port", "DO_3"}, {"red_light_enabled", true}}));
+    setLinkUp(false);
+    kemra::m(QStringLiteral("kiremo.robot.io.signal_detail"))->clear(nullptr);
+    reshow();
+    EXPECT_EQ(combo("red_light", "port")->currentText(), "DO_3");
+    EXPECT_EQ(combo("laser_enable", "port")->currentText(), "DO_1");
+    EXPECT_TRUE(page->findChild<QPushButton*>("pushButton_Save")->isEnabled());
 }
 
 }  // namespace
