@@ -21,6 +21,7 @@
 #include "UiScale.h"
 #include "customchart.h"
 #include "page/pageaccess.h"
+#include "page/pagereadstate.h"
 #include "page/pagereply.h"
 #include "page/pagestyle.h"
 #include "page/ui_characteristicscurvepage.h"
@@ -123,17 +124,6 @@ int truncatedInto(double value, int low, int high) {
     return static_cast<int>(std::trunc(std::clamp(value, double(low), double(high))));
 }
 
-// Whether an element of the reply answers command with a "return".
-bool hasAnswer(const QJsonArray& reply, const QString& command) {
-    for (const QJsonValue& element : reply) {
-        const QJsonValue answer = element.toObject().value(kPlugin).toObject().value(command);
-        if (answer.toObject().contains(QStringLiteral("return"))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString yTitleOf(const CustomChart* chart) {
     const QString name = chart->objectName();
     if (name == QLatin1String("Chart_laserpower")) {
@@ -234,6 +224,23 @@ CharacteristicsCurvePage::CharacteristicsCurvePage(WeldSettingPage* settingPage,
     ui->setupUi(this);
     UiScale::applyExpandingPage(this);
     initTabWidget();
+    // Each curve is saved by itself: one part per tab.
+    reads = new PageReadState(this, [this] {
+        QJsonArray curves;
+        for (int tab = 0; tab < kTabs; ++tab) {
+            curves.append(curveObject(tab));
+        }
+        return curves;
+    });
+    for (int tab = 0; tab < kTabs; ++tab) {
+        reads->addSaveButton(curveTab(tab).save);
+    }
+    // The operator level is left to the show: a link that has just come back may not have it.
+    connect(reads, &PageReadState::rereadWanted, this, [this] {
+        readControllerValues();
+        redrawChartsWithLine();
+        applyCurveTabsEditable();
+    });
     initConnect();
 }
 
@@ -610,9 +617,10 @@ void CharacteristicsCurvePage::setCurveTabEditable(int tab, bool editable) {
     setCurveTableCellWidgetsEnabled(widgets.table, editable);
     for (QWidget* widget :
          {static_cast<QWidget*>(widgets.combo), static_cast<QWidget*>(widgets.compute),
-          static_cast<QWidget*>(widgets.cancel), static_cast<QWidget*>(widgets.save)}) {
+          static_cast<QWidget*>(widgets.cancel)}) {
         widget->setEnabled(editable);
     }
+    reads->setSaveWanted(widgets.save, editable);
 }
 
 void CharacteristicsCurvePage::applyCurvePageOperateStatus() {
@@ -621,6 +629,10 @@ void CharacteristicsCurvePage::applyCurvePageOperateStatus() {
         return;
     }
     setEnabled(true);
+    applyCurveTabsEditable();
+}
+
+void CharacteristicsCurvePage::applyCurveTabsEditable() {
     ui->tabWidget->setEnabled(true);
     const bool editable = !mainSwitchOn();
     for (int tab = 0; tab < kTabs; ++tab) {
@@ -730,14 +742,16 @@ void CharacteristicsCurvePage::redrawChartsWithLine() {
 // ---- save and cancel ----
 
 void CharacteristicsCurvePage::saveCurve(int tab) {
-    if (!operatorMaySave() || !validateTableData(curveTab(tab).table)) {
+    if (!reads->hasRead() || !operatorMaySave() || !validateTableData(curveTab(tab).table)) {
         return;
     }
     // The fit only draws the chart: the curve is stored whatever the computation answered.
     requestAndDraw(tab);
     const QJsonArray reply =
         venkit::venKitInterface().commandCustomData(this, kPlugin, saveRequest(tab));
-    checkSaveResult(reply, kCurves[tab].saveCommand);
+    if (checkSaveResult(reply, kCurves[tab].saveCommand)) {
+        reads->noteSaved(tab);
+    }
 }
 
 void CharacteristicsCurvePage::cancelCurve(int tab) {
@@ -747,31 +761,39 @@ void CharacteristicsCurvePage::cancelCurve(int tab) {
                     tr("Cancel failed. No response from controller."));
         return;
     }
+    reads->noteRead(PageReadState::Outcome::Loaded);
     if (curveTab(tab).chart->hasLine()) {
         computeDraw(tab);
     }
     showMessage(venkit::enThrowLogLevel::Info, tr("Cancel successful"));
 }
 
-void CharacteristicsCurvePage::checkSaveResult(const QJsonArray& reply, const QString& command) {
-    judgeSaveReply(reply, command, "CharacteristicsCurvePage");
-    if (!hasAnswer(reply, command)) {
+bool CharacteristicsCurvePage::checkSaveResult(const QJsonArray& reply, const QString& command) {
+    const bool saved = judgeSaveReply(reply, command, "CharacteristicsCurvePage");
+    if (!hasSaveAnswer(reply, command)) {
         // Without an answer the curve may not be stored; the operator must not take it as saved.
         showMessage(venkit::enThrowLogLevel::Error,
                     tr("Save failed. No response from controller."));
     }
+    return saved;
 }
 
 // ---- show, resize, style ----
 
 void CharacteristicsCurvePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    loadWeldCurveConfigFromJson(venkit::venKitInterface().getCorvaneData(kCurveData));
-    initTableHeaderText();
+    readControllerValues();
     applyCurvePageContentScale(this, ui);
     applyCurveTableColumnsLayout(ui, this);
     redrawChartsWithLine();
     applyCurvePageOperateStatus();
+}
+
+void CharacteristicsCurvePage::readControllerValues() {
+    const bool loaded =
+        loadWeldCurveConfigFromJson(venkit::venKitInterface().getCorvaneData(kCurveData));
+    reads->noteRead(loaded ? PageReadState::Outcome::Loaded : PageReadState::Outcome::Kept);
+    initTableHeaderText();
 }
 
 void CharacteristicsCurvePage::resizeEvent(QResizeEvent* event) {

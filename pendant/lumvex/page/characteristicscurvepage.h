@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class CustomChart;
+class PageReadState;
 class QComboBox;
 class QPushButton;
 class QResizeEvent;
@@ -92,12 +93,16 @@ class CharacteristicsCurvePage : public QWidget {
     QJsonObject saveRequest(int tab) const;
 
     bool loadWeldCurveConfigFromJson(const QJsonValue& value);
+    // Reads the controller's curves and shows them as at every show.
+    void readControllerValues();
     void initTableHeaderText();
     void resetTableHeaderText(QTableWidget* table, const QString& text);
     bool isCurveTabIoConfigured(int tab) const;
     void setCurveTabEditable(int tab, bool editable);
     void setCurveTableCellWidgetsEnabled(QTableWidget* table, bool enabled);
     void applyCurvePageOperateStatus();
+    // The part of it that follows the main switch and the IO assignment.
+    void applyCurveTabsEditable();
 
     void computeDrawPowerChart();
     void computeDrawFeedspeedChart();
@@ -111,9 +116,11 @@ class CharacteristicsCurvePage : public QWidget {
 
     void saveCurve(int tab);
     void cancelCurve(int tab);
-    void checkSaveResult(const QJsonArray& reply, const QString& command);
+    // True when the controller confirmed the save.
+    bool checkSaveResult(const QJsonArray& reply, const QString& command);
     void warn(const QString& text);
 
     QPointer<WeldSettingPage> settingPage;
     Ui::CharacteristicsCurvePage* ui;
+    PageReadState* reads = nullptr;
 };

@@ -38,6 +38,11 @@ void LaserTrackingPage::showEvent(QShowEvent* event) {
 }
 
 void LaserTrackingPage::embedLaserTrackPage() {
+    // A retry already waiting is the lookup chain at work; a second chain (a show and a stack
+    // switch come together) would spend the same count twice as fast and log every step twice.
+    if (retryPending) {
+        return;
+    }
     if (!embeddedWidget) {
         QWidget* found = nullptr;
         const int result = venkit::GetPluginNoUniqueWidget(QString::fromLatin1(kSibling), found);
@@ -60,7 +65,11 @@ void LaserTrackingPage::retryLater(int lookupResult) {
     ++embedRetryCount;
     pagelog::warning() << QString::fromLatin1(kSibling) << QStringLiteral(" embed pending, ret=")
                        << lookupResult << QStringLiteral(" retry=") << embedRetryCount;
-    QTimer::singleShot(kRetryMs, this, &LaserTrackingPage::embedLaserTrackPage);
+    retryPending = true;
+    QTimer::singleShot(kRetryMs, this, [this] {
+        retryPending = false;
+        embedLaserTrackPage();
+    });
 }
 
 void LaserTrackingPage::attachEmbeddedWidget() {

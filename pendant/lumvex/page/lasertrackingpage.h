@@ -1,6 +1,7 @@
 #pragma once
 // Hosts the page of the seam-tracking plugin, which the pendant loads as a plugin of its own;
-// while that page is not available the lookup is retried a limited number of times.
+// while that page is not available the lookup is retried a limited number of times, by one
+// chain of retries at a time.
 
 #include <QPointer>
 #include <QWidget>
@@ -34,4 +35,5 @@ class LaserTrackingPage : public QWidget {
     // here; the guard then reads null and the page looks the widget up again.
     QPointer<QWidget> embeddedWidget;
     int embedRetryCount = 0;
+    bool retryPending = false;
 };

@@ -19,6 +19,7 @@
 #include "JsonCommon.h"
 #include "UiScale.h"
 #include "enablebutton.h"
+#include "page/pagereadstate.h"
 #include "page/pagereply.h"
 #include "page/weldiopage_layout.h"
 #include "page/weldsettingpage.h"
@@ -354,6 +355,15 @@ WeldioPage::WeldioPage(WeldSettingPage* settingPage, QWidget* parent)
     ui->verticalLayout_main->setStretch(0, 1);
     ui->verticalLayout_main->setStretch(1, 0);
     initIoTables();
+    reads = new PageReadState(
+        this, [this] { return QJsonArray{saveWeldIOConfigToJson().value(kSaveCommand)}; });
+    reads->addSaveButton(ui->pushButton_Save);
+    // The operator level is left to the show: a link that has just come back may not have it.
+    connect(reads, &PageReadState::rereadWanted, this, [this] {
+        readControllerValues();
+        applyIoRowsEditable();
+        scheduleIoLayoutRefresh(true);
+    });
     initConnect();
 }
 
@@ -496,10 +506,7 @@ void WeldioPage::layoutCurrentTab() {
 
 void WeldioPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    refreshRegisterLenCache();
-    const QJsonValue config = venkit::venKitInterface().getCorvaneData(kIoConfigKey);
-    initComBox();
-    loadWeldIOConfigFromJson(config);
+    readControllerValues();
     UiScale::applyContentFonts(this, 9);
     if (retractRow && retractRow->nameLabel)
         retractRow->nameLabel->setText(tr("Wire back feed"));
@@ -510,6 +517,21 @@ void WeldioPage::showEvent(QShowEvent* event) {
     fitIoTableHeights();
     scheduleIoLayoutRefresh(true);
     applyIoPageOperateStatus();
+}
+
+bool WeldioPage::readControllerValues() {
+    const QJsonValue config = venkit::venKitInterface().getCorvaneData(kIoConfigKey);
+    // Unlinked, the port lists are empty as well: refilling the combos from them would blank
+    // the ports the page shows.
+    if (!config.isObject()) {
+        reads->noteRead(PageReadState::Outcome::Kept);
+        return false;
+    }
+    refreshRegisterLenCache();
+    initComBox();
+    loadWeldIOConfigFromJson(config);
+    reads->noteRead(PageReadState::Outcome::Loaded);
+    return true;
 }
 
 void WeldioPage::initComBox() {
@@ -525,9 +547,9 @@ void WeldioPage::initComBox() {
         combo->setMaxVisibleItems(10);
 }
 
-void WeldioPage::loadWeldIOConfigFromJson(const QJsonValue& value) {
+bool WeldioPage::loadWeldIOConfigFromJson(const QJsonValue& value) {
     if (!value.isObject())
-        return;
+        return false;
     const QJsonObject config = value.toObject();
     QList<QComboBox*> typeCombos;
     QList<QComboBox*> portCombos;
@@ -572,6 +594,7 @@ void WeldioPage::loadWeldIOConfigFromJson(const QJsonValue& value) {
                 row.enableSwitch->setIsEnabled(config.value(row.enabledKey).toBool(false), false);
         }
     }
+    return true;
 }
 
 // ---- Editability ----------------------------------------------------------------------------
@@ -582,11 +605,15 @@ void WeldioPage::applyIoPageOperateStatus() {
         return;
     }
     setEnabled(true);
+    applyIoRowsEditable();
+}
+
+void WeldioPage::applyIoRowsEditable() {
     ui->tabWidget_io->setEnabled(true);
     ui->tableWidget_output->setEnabled(true);
     ui->tableWidget_input->setEnabled(true);
     const bool editable = settingPage.isNull() || !settingPage->getMainBtnStatus();
-    ui->pushButton_Save->setEnabled(editable);
+    reads->setSaveWanted(ui->pushButton_Save, editable);
     ui->pushButton_Cancel->setEnabled(editable);
     for (const QVector<WeldIoRow>* rows : {&outputRows, &inputRows}) {
         for (const WeldIoRow& row : *rows) {
@@ -621,6 +648,10 @@ bool WeldioPage::saveWeldIoConfig() {
                  tr("Current status does not allow saving I/O configuration."));
         return false;
     }
+    if (!reads->hasRead()) {
+        throwLog(venkit::enThrowLogLevel::Warning, PageReadState::notReadText());
+        return false;
+    }
     if (!checkLaserPortConfigValid() || !checkBackPortConfigValid())
         return false;
     if (!checkIOconfigRule()) {
@@ -632,7 +663,10 @@ bool WeldioPage::saveWeldIoConfig() {
         venkit::venKitInterface().commandCustomData(this, kPluginName, saveWeldIOConfigToJson());
     const bool saved = checkSaveResult(reply, kSaveCommand);
     if (saved) {
-        loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey));
+        if (loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey)))
+            reads->noteRead(PageReadState::Outcome::Loaded);
+        else
+            reads->noteSaved();
         applyIoPageOperateStatus();
     }
     return saved;
@@ -722,7 +756,13 @@ bool WeldioPage::checkSaveResult(const QJsonArray& reply, const QString& command
 }
 
 void WeldioPage::cancelWeldIoConfig() {
-    loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey));
+    // Without the controller's values the edits are still on the page; saying the cancel
+    // worked would let them be saved later as if they were the controller's.
+    if (!loadWeldIOConfigFromJson(venkit::venKitInterface().getCorvaneData(kIoConfigKey))) {
+        throwLog(venkit::enThrowLogLevel::Error, tr("Cancel failed. No response from controller."));
+        return;
+    }
+    reads->noteRead(PageReadState::Outcome::Loaded);
     throwLog(venkit::enThrowLogLevel::Info, tr("Cancel successful"));
 }
 

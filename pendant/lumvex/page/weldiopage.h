@@ -26,6 +26,7 @@ class QTabWidget;
 class QTableWidget;
 class QVBoxLayout;
 class EnableButton;
+class PageReadState;
 class WeldSettingPage;
 class WeldioPage;
 struct IoRowTemplate;
@@ -76,8 +77,11 @@ class WeldioPage : public QWidget {
 
     void initStyle();
 
-    void loadWeldIOConfigFromJson(const QJsonValue& value);
+    // False when the value is no IO configuration (the controller is not connected).
+    bool loadWeldIOConfigFromJson(const QJsonValue& value);
     void applyIoPageOperateStatus();
+    // The part of it that follows the main switch and the rows' switches.
+    void applyIoRowsEditable();
     void setRowPlaneStatus(const WeldIoRow& row, bool enabled);
     QString translateIoRowName(const QString& key, const char* label) const;
 
@@ -108,6 +112,8 @@ class WeldioPage : public QWidget {
     void connectRow(const WeldIoRow& row);
     void layoutCurrentTab();
     void cancelWeldIoConfig();
+    // Reads the controller's IO configuration with its port lists; false when not linked.
+    bool readControllerValues();
 
     std::unique_ptr<Ui_WeldioPage> ui;
     QPointer<WeldSettingPage> settingPage;
@@ -115,6 +121,7 @@ class WeldioPage : public QWidget {
     QVector<WeldIoRow> inputRows;
     // Points into outputRows, which is reserved to its full size before it is filled.
     WeldIoRow* retractRow = nullptr;
+    PageReadState* reads = nullptr;
     bool layoutRefreshPending = false;
     bool layoutRefreshForced = false;
 };

@@ -15,6 +15,7 @@
 #include "UiScale.h"
 #include "enablebutton.h"
 #include "page/pageaccess.h"
+#include "page/pagereadstate.h"
 #include "page/pagereply.h"
 #include "page/pagestyle.h"
 #include "page/ui_weldparameterpage.h"
@@ -109,6 +110,9 @@ bool matchListRow(const QJsonValue& table, const QString& name, QJsonArray* row)
 WeldParameterPage::WeldParameterPage(WeldSettingPage* settingPage, QWidget* parent)
     : QWidget(parent), ui(new Ui::WeldParameterPage), settingPage_(settingPage) {
     ui->setupUi(this);
+    reads_ = new PageReadState(this, [this] { return currentEdits(); });
+    reads_->addSaveButton(ui->pushButton_save);
+    connect(reads_, &PageReadState::rereadWanted, this, &WeldParameterPage::readCurrentView);
     setFocusPolicy(Qt::StrongFocus);
     UiScale::applyExpandingPage(this);
     unifyEndingWireSubPanelsLayout();
@@ -137,7 +141,8 @@ void WeldParameterPage::initConnect() {
             applyDetailConfigPageScale();
         }
     });
-    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &WeldParameterPage::reloadList);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this,
+            [this](int tab) { noteViewRead(reloadList(tab)); });
     connect(ui->pushButton_save, &QPushButton::clicked, this, &WeldParameterPage::onSave);
     connect(ui->pushButton_Config, &QPushButton::clicked, this, &WeldParameterPage::onDetailed);
     connect(ui->pushButton_wire_feed_enable_start, &EnableButton::enabled, this, [this](bool on) {
@@ -158,35 +163,62 @@ void WeldParameterPage::initConnect() {
 
 void WeldParameterPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    switch (ui->stackedWidget->currentIndex()) {
-        case kConfigPage:
-            applyDetailConfigPageScale();
-            loadWeldParamConfigFromJson(ui->label_ID->text());
-            setFushionRampStatus();
-            break;
-        case kChartPage:
-            loadWeldMatchConfigFromJson(ui->label_ProcessID->text());
-            break;
-        default:
-            reloadList(ui->tabWidget->currentIndex());
-            break;
+    if (ui->stackedWidget->currentIndex() == kConfigPage) {
+        applyDetailConfigPageScale();
     }
+    readCurrentView();
     UiScale::applyContentFonts(this, 10);
     setEnabled(venkit::venKitInterface().getUserOperateLevel() > 2);
     dismissInputFocusAfterShow(this);
 }
 
-void WeldParameterPage::reloadList(int tab) {
-    if (tab == 0) {
-        InitTableProecessData();
-    } else if (tab == 1) {
-        InitTableMatchData();
+void WeldParameterPage::readCurrentView() {
+    switch (ui->stackedWidget->currentIndex()) {
+        case kConfigPage: {
+            const bool loaded = loadWeldParamConfigFromJson(ui->label_ID->text());
+            setFushionRampStatus();
+            noteViewRead(loaded);
+            break;
+        }
+        case kChartPage:
+            noteViewRead(loadWeldMatchConfigFromJson(ui->label_ProcessID->text()));
+            break;
+        default:
+            noteViewRead(reloadList(ui->tabWidget->currentIndex()));
+            break;
     }
+}
+
+// Every view is read as it opens: an item that could not be read shows the values of a new one,
+// not the controller's, and a list that could not be read is stale.
+void WeldParameterPage::noteViewRead(bool loaded) {
+    reads_->noteRead(loaded ? PageReadState::Outcome::Loaded : PageReadState::Outcome::Replaced);
+}
+
+QJsonArray WeldParameterPage::currentEdits() {
+    switch (ui->stackedWidget->currentIndex()) {
+        case kConfigPage:
+            return QJsonArray{createProcessDataJson()};
+        case kChartPage:
+            return QJsonArray{createMatchDataJson()};
+        default:
+            return QJsonArray();
+    }
+}
+
+bool WeldParameterPage::reloadList(int tab) {
+    if (tab == 0) {
+        return InitTableProecessData();
+    }
+    if (tab == 1) {
+        return InitTableMatchData();
+    }
+    return true;
 }
 
 void WeldParameterPage::onBack() {
     ui->stackedWidget->setCurrentIndex(kListPage);
-    reloadList(ui->tabWidget->currentIndex());
+    noteViewRead(reloadList(ui->tabWidget->currentIndex()));
 }
 
 void WeldParameterPage::onStackChanged(int index) {
@@ -217,8 +249,9 @@ void WeldParameterPage::openConfig(int row) {
     currentNumber_ = row + 1;
     ui->label_ID->clear();
     ui->label_ID->setText(weldparam::setName(currentNumber_));
-    loadWeldParamConfigFromJson(ui->label_ID->text());
+    const bool loaded = loadWeldParamConfigFromJson(ui->label_ID->text());
     ui->stackedWidget->setCurrentIndex(kConfigPage);
+    noteViewRead(loaded);
     applyDetailConfigPageScale();
     dismissInputFocusAfterShow(this);
 }
@@ -228,13 +261,14 @@ void WeldParameterPage::openMatching(int row) {
     const QString name = weldmatch::tableName(currentNumber_);
     ui->label_ProcessID->clear();
     ui->label_ProcessID->setText(name);
-    loadWeldMatchConfigFromJson(name);
+    const bool loaded = loadWeldMatchConfigFromJson(name);
     ui->stackedWidget->setCurrentIndex(kChartPage);
+    noteViewRead(loaded);
     dismissInputFocusAfterShow(this);
 }
 
 void WeldParameterPage::onSave() {
-    if (!operatorMaySave()) {
+    if (!reads_->hasRead() || !operatorMaySave()) {
         return;
     }
     QJsonObject command;
@@ -256,16 +290,19 @@ void WeldParameterPage::onSave() {
     }
     const QJsonArray reply = venkit::venKitInterface().commandCustomData(
         this, QString::fromLatin1(kPluginName), command);
-    checkSaveResult(reply, name);
+    if (checkSaveResult(reply, name)) {
+        reads_->noteSaved();
+    }
 }
 
-void WeldParameterPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
-    judgeSaveReply(reply, command, "WeldParameterPage");
+bool WeldParameterPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
+    const bool saved = judgeSaveReply(reply, command, "WeldParameterPage");
     if (!hasSaveAnswer(reply, command)) {
         // Without an answer the data may not be stored; the operator must not take it as saved.
         venkit::ThrowLog(QString::fromLatin1(kPluginName), venkit::enThrowLogLevel::Error,
                          tr("Save failed. No response from controller."));
     }
+    return saved;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,9 +410,12 @@ QJsonValue WeldParameterPage::editorValue(const weldparam::ParamField& field) co
     return QJsonValue();
 }
 
-void WeldParameterPage::InitTableProecessData() {
+bool WeldParameterPage::InitTableProecessData() {
     const QJsonValue data =
         venkit::venKitInterface().getCorvaneData(QString::fromLatin1(kParamData));
+    if (!data.isObject()) {
+        return false;
+    }
     for (int number = 1; number <= weldparam::kSetCount; ++number) {
         const QString name = weldparam::setName(number);
         if (!mJson::hasSubValue(data, name)) {
@@ -391,16 +431,18 @@ void WeldParameterPage::InitTableProecessData() {
                     QString::number(weldparam::readInt(set, QStringLiteral("feeding_speed_run"))));
         setCellText(ui->tableWidget, row, 4, weldparam::readString(set, QStringLiteral("Tips")));
     }
+    return true;
 }
 
-void WeldParameterPage::loadWeldParamConfigFromJson(const QString& name) {
+bool WeldParameterPage::loadWeldParamConfigFromJson(const QString& name) {
     const QJsonValue data =
         venkit::venKitInterface().getCorvaneData(QString::fromLatin1(kParamData));
     if (!mJson::hasSubValue(data, name)) {
+        // A set the controller does not hold starts from a new set's values.
         initWeldingFushionConfig();
         initEnableStatus();
         setFushionRampStatus();
-        return;
+        return data.isObject();
     }
     const QJsonObject set = mJson::getSubValue(data, name).toObject();
     ui->lineEdit->setText(weldparam::readString(set, QStringLiteral("Tips")));
@@ -412,6 +454,7 @@ void WeldParameterPage::loadWeldParamConfigFromJson(const QString& name) {
     initEnableStatus();
     updateJobFieldsVisibility();
     setFushionRampStatus();
+    return true;
 }
 
 void WeldParameterPage::initWeldingFushionConfig() {
@@ -462,12 +505,12 @@ void WeldParameterPage::addRowToMatchTable(QTableWidget* table, int number, doub
     weldmatch::addMatchRow(table, number, speed, power, frequency, duty);
 }
 
-void WeldParameterPage::InitTableMatchData() {
+bool WeldParameterPage::InitTableMatchData() {
     const QJsonValue data =
         venkit::venKitInterface().getCorvaneData(QString::fromLatin1(kMatchData));
     if (!data.isObject()) {
         qWarning().noquote() << "setTableMatchData: weld_param_match is not an object or not found";
-        return;
+        return false;
     }
     const QJsonObject tables = data.toObject();
     for (int number = 1; number <= weldmatch::kTableCount; ++number) {
@@ -481,9 +524,10 @@ void WeldParameterPage::InitTableMatchData() {
                         QString::number(weldparam::toInt(row.at(column - 1))), true);
         }
     }
+    return true;
 }
 
-void WeldParameterPage::loadWeldMatchConfigFromJson(const QString& name) {
+bool WeldParameterPage::loadWeldMatchConfigFromJson(const QString& name) {
     const QJsonValue data =
         venkit::venKitInterface().getCorvaneData(QString::fromLatin1(kMatchData));
     QTableWidget* table = ui->tableWidget_matching;
@@ -495,9 +539,10 @@ void WeldParameterPage::loadWeldMatchConfigFromJson(const QString& name) {
     if (mJson::hasSubValue(data, name)) {
         parseMatchParamToTable(data.toObject(), name, table, weldmatch::kFirstDataRow, 1,
                                weldmatch::kDataRows, 4);
-        return;
+        return true;
     }
     qDebug().noquote() << "has No value " + name;
+    return data.isObject();
 }
 
 bool WeldParameterPage::parseMatchParamToTable(const QJsonObject& root, const QString& name,

@@ -11,6 +11,7 @@
 
 #include "page/weldparamset.h"
 
+class PageReadState;
 class QShowEvent;
 class QTableWidget;
 class WeldSettingPage;
@@ -38,9 +39,9 @@ class WeldParameterPage : public QWidget {
     void setFushionRampStatus();
     void updateJobFieldsVisibility();
 
-    // Process data sets.
-    void InitTableProecessData();
-    void loadWeldParamConfigFromJson(const QString& name);
+    // Process data sets. The loaders answer false when the controller's data could not be read.
+    bool InitTableProecessData();
+    bool loadWeldParamConfigFromJson(const QString& name);
     void initWeldingFushionConfig();
     QJsonObject createProcessDataJson();
 
@@ -49,14 +50,15 @@ class WeldParameterPage : public QWidget {
     void initMatchTableWidget();
     void addRowToMatchTable(QTableWidget* table, int number, double speed, double power,
                             double frequency, double duty);
-    void InitTableMatchData();
-    void loadWeldMatchConfigFromJson(const QString& name);
+    bool InitTableMatchData();
+    bool loadWeldMatchConfigFromJson(const QString& name);
     bool parseMatchParamToTable(const QJsonObject& root, const QString& name, QTableWidget* table,
                                 int startRow, int startColumn, int maxRows, int maxColumns);
     bool validateMatchingTableParams();
     QJsonObject createMatchDataJson();
 
-    void checkSaveResult(const QJsonArray& reply, const QString& command);
+    // True when the controller confirmed the save.
+    bool checkSaveResult(const QJsonArray& reply, const QString& command);
 
     void applyDetailConfigPageScale();
     void compactDetailConfigPageLayout();
@@ -73,7 +75,12 @@ class WeldParameterPage : public QWidget {
     void onBack();
     void onSave();
     void onStackChanged(int index);
-    void reloadList(int tab);
+    bool reloadList(int tab);
+    // Reads what the current view shows (a list, a data set or a table) from the controller.
+    void readCurrentView();
+    void noteViewRead(bool loaded);
+    // What Save would send from the current view; nothing from the lists.
+    QJsonArray currentEdits();
     void onRetractionSwitched(bool on);
     void onCompensationSwitched(bool on);
     void setEditorValue(const weldparam::ParamField& field, int value);
@@ -84,5 +91,6 @@ class WeldParameterPage : public QWidget {
     Ui::WeldParameterPage* ui;
     // Kept for the laser-welding page's wiring; this page never asks it.
     QPointer<WeldSettingPage> settingPage_;
+    PageReadState* reads_ = nullptr;
     int currentNumber_ = 1;
 };

@@ -14,6 +14,7 @@
 
 #include "UiScale.h"
 #include "page/pageaccess.h"
+#include "page/pagereadstate.h"
 #include "page/pagereply.h"
 #include "page/pagestyle.h"
 #include "page/ui_weldsettingpage.h"
@@ -100,6 +101,14 @@ void scaleLabel(QLabel* label, const QWidget* reference) {
 
 WeldSettingPage::WeldSettingPage(QWidget* parent) : QWidget(parent), ui(new Ui::WeldSettingPage) {
     ui->setupUi(this);
+    // The main switch is no edit of the settings: it is sent to the controller when clicked.
+    reads = new PageReadState(this, [this] {
+        QJsonObject settings = saveServerConfigToJson().value(kSaveCommand).toObject();
+        settings.remove(QStringLiteral("laser_main_enable"));
+        return QJsonArray{settings};
+    });
+    reads->addSaveButton(ui->pushButton_save);
+    connect(reads, &PageReadState::rereadWanted, this, &WeldSettingPage::readControllerValues);
     initConnect();
     for (QWidget* hidden : std::initializer_list<QWidget*>{
              ui->pushButton_Retraction, ui->pushButton_WireSticking, ui->comboBox_feedback_di,
@@ -131,11 +140,12 @@ bool WeldSettingPage::getMainBtnStatus() const {
 }
 
 void WeldSettingPage::setAllPlaneStatus(bool enable) {
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             ui->frame, ui->frame_2, ui->frame_3, ui->frame_4, ui->frame_WireSticking,
-             ui->pushButton_cancel, ui->pushButton_save}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{ui->frame, ui->frame_2, ui->frame_3, ui->frame_4,
+                                         ui->frame_WireSticking, ui->pushButton_cancel}) {
         widget->setEnabled(enable);
     }
+    reads->setSaveWanted(ui->pushButton_save, enable);
 }
 
 void WeldSettingPage::setRetractionPlanStatus(const bool& isOn) {
@@ -159,12 +169,19 @@ void WeldSettingPage::initPlaneStatus() {
 
 void WeldSettingPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    loadServerConfigFromJson(venkit::venKitInterface().getCorvaneData(kSettingKey));
-    initPlaneStatus();
+    readControllerValues();
     setEnabled(venkit::venKitInterface().getUserOperateLevel() >= 3);
-    setAllPlaneStatus(!getMainBtnStatus());
     applyContentScale();
     applyCompactLayout();
+}
+
+// The operator level is left to the show: a link that has just come back may not have it yet.
+void WeldSettingPage::readControllerValues() {
+    const bool loaded =
+        loadServerConfigFromJson(venkit::venKitInterface().getCorvaneData(kSettingKey));
+    reads->noteRead(loaded ? PageReadState::Outcome::Loaded : PageReadState::Outcome::Kept);
+    initPlaneStatus();
+    setAllPlaneStatus(!getMainBtnStatus());
 }
 
 bool WeldSettingPage::loadServerConfigFromJson(const QJsonValue& value) {
@@ -233,22 +250,25 @@ QJsonObject WeldSettingPage::saveServerConfigToJson() {
     return QJsonObject{{kSaveCommand, settings}};
 }
 
-void WeldSettingPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
-    judgeSaveReply(reply, command, "WeldSettingPage");
+bool WeldSettingPage::checkSaveResult(const QJsonArray& reply, const QString& command) {
+    const bool saved = judgeSaveReply(reply, command, "WeldSettingPage");
     if (!hasSaveAnswer(reply, command)) {
         // Without an answer the settings may not be stored; the operator must not take them as
         // saved.
         tell(venkit::enThrowLogLevel::Error, "Save failed. No response from controller.");
     }
+    return saved;
 }
 
 void WeldSettingPage::onSave() {
-    if (!operatorMaySave() || !validateLaserCheckTime()) {
+    if (!reads->hasRead() || !operatorMaySave() || !validateLaserCheckTime()) {
         return;
     }
     const QJsonArray reply = venkit::venKitInterface().commandCustomData(
         this, QString::fromLatin1(kPluginName), saveServerConfigToJson());
-    checkSaveResult(reply, kSaveCommand);
+    if (checkSaveResult(reply, kSaveCommand)) {
+        reads->noteSaved();
+    }
 }
 
 void WeldSettingPage::onCancel() {
@@ -258,6 +278,7 @@ void WeldSettingPage::onCancel() {
         tell(venkit::enThrowLogLevel::Error, "Cancel failed. No response from controller.");
         return;
     }
+    reads->noteRead(PageReadState::Outcome::Loaded);
     tell(venkit::enThrowLogLevel::Info, "Cancel successful");
 }
 
@@ -306,8 +327,11 @@ void WeldSettingPage::switchOn() {
     }
     setAllPlaneStatus(false);
     ui->pushButton_main_enable->setIsEnabled(true, false);
-    venkit::venKitInterface().commandCustomData(this, QString::fromLatin1(kPluginName),
-                                                saveServerConfigToJson());
+    // Settings the page never read are not the controller's: they are not stored over its own.
+    if (reads->hasRead()) {
+        venkit::venKitInterface().commandCustomData(this, QString::fromLatin1(kPluginName),
+                                                    saveServerConfigToJson());
+    }
 }
 
 void WeldSettingPage::initStyle() {

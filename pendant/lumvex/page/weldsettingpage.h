@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class PageReadState;
 class QShowEvent;
 
 namespace Ui {
@@ -38,11 +39,14 @@ class WeldSettingPage : public QWidget {
   private:
     void initConnect();
     void initPlaneStatus();
+    // Reads the controller's settings as at every show, and the panel states that follow.
+    void readControllerValues();
     bool validateLaserCheckTime() const;
     QJsonObject saveServerConfigToJson();
     // False when the value is no settings object (the controller is not connected).
     bool loadServerConfigFromJson(const QJsonValue& value);
-    void checkSaveResult(const QJsonArray& reply, const QString& command);
+    // True when the controller confirmed the save.
+    bool checkSaveResult(const QJsonArray& reply, const QString& command);
     void onSave();
     void onCancel();
     void switchOff();
@@ -51,4 +55,5 @@ class WeldSettingPage : public QWidget {
     void applyCompactLayout();
 
     Ui::WeldSettingPage* ui;
+    PageReadState* reads = nullptr;
 };

@@ -25,12 +25,18 @@ TEST_P(ReturnCodeTest, ReadsTheAnswerOfTheService) {
     EXPECT_EQ(findReturnCode(reply, "set_weld_feed_wire"), c.code);
 }
 
-// A refusal sent as text or as a fraction stays a refusal; what cannot be a code is no answer.
+// A refusal sent as text stays a refusal; what holds no integer, a fraction included (-0.5
+// would otherwise be cut to 0, a success), is no answer.
 INSTANTIATE_TEST_SUITE_P(
     Codes, ReturnCodeTest,
     ::testing::Values(CodeCase{"zero", 0, 0}, CodeCase{"refused", -201, -201},
-                      CodeCase{"text_zero", "0", 0}, CodeCase{"text_refused", "-1", -1},
-                      CodeCase{"fraction", 2.5, 2}, CodeCase{"negative_fraction", -1.5, -1},
+                      CodeCase{"integral_double", -201.0, -201}, CodeCase{"text_zero", "0", 0},
+                      CodeCase{"text_refused", "-1", -1},
+                      CodeCase{"text_fraction", "-101.0", std::nullopt},
+                      CodeCase{"text_empty", "", std::nullopt},
+                      CodeCase{"fraction", 2.5, std::nullopt},
+                      CodeCase{"negative_fraction", -1.5, std::nullopt},
+                      CodeCase{"fraction_above_minus_one", -0.5, std::nullopt},
                       CodeCase{"huge", 1e12, 2147483647}, CodeCase{"bool_true", true, 1},
                       CodeCase{"bool_false", false, 0}, CodeCase{"text", "ok", std::nullopt},
                       CodeCase{"null", QJsonValue(), std::nullopt},

@@ -135,14 +135,26 @@ TEST_F(MainPageTest, TrackingPageEmbedsEachTimeItBecomesCurrent) {
     EXPECT_EQ(embedAttempts(), 1);
     navButton("Weld Data")->click();
     EXPECT_EQ(embedAttempts(), 1);
+    // Its retries are still running: becoming current again starts no second chain.
     tracking->click();
-    EXPECT_EQ(embedAttempts(), 2);
+    EXPECT_EQ(embedAttempts(), 1);
+    ASSERT_TRUE(waitUntil([] { return consoleLines("Sentrova embed failed").size() == 1; }, 30000));
+    EXPECT_EQ(embedAttempts(), 25);
+    // Once they are spent, it looks up again each time it becomes current.
+    navButton("Weld Data")->click();
+    tracking->click();
+    EXPECT_EQ(consoleLines("Sentrova embed failed").size(), 2);
 }
 
 TEST_F(MainPageTest, PageStatusLocksAndUnlocksTheEditingPages) {
     auto* settingPage = page.findChild<WeldSettingPage*>();
     auto* save = settingPage->findChild<QPushButton*>("pushButton_save");
     ASSERT_NE(save, nullptr);
+    // The setup page shows first and reads the controller's settings; only then may it save.
+    setLevel(3);
+    setServiceData("weld_setting_config", QJsonObject{{"laser_main_enable", false}});
+    page.show();
+    ASSERT_TRUE(settingPage->isVisible());
     const QList<QWidget*> locked = {page.findChild<WeldioPage*>(),
                                     page.findChild<CharacteristicsCurvePage*>(),
                                     page.findChild<WeldParameterPage*>()};

@@ -160,21 +160,32 @@ TranslationSource readTranslationSource() {
 TEST(TranslationSourceTest, MessagesPerContext) {
     const TranslationSource ts = readTranslationSource();
     EXPECT_EQ(ts.language, QLatin1String("zh_CN"));
-    EXPECT_EQ(ts.messages, 310);
+    EXPECT_EQ(ts.messages, 313);
     // No message is listed twice in its context.
     EXPECT_EQ(ts.translations.size(), ts.messages);
     EXPECT_EQ(ts.unfinished, 33);
     const QHash<QString, int> expected = {
-        {"ButtonMonitorPage", 16},    {"CharacteristicsCurvePage", 37},
-        {"CustomChart", 1},           {"LaserTrackingPage", 1},
-        {"LaserWeldPage", 10},        {"SetUpPointWidget", 4},
-        {"TLLaserOnInsertWidget", 3}, {"TLParaSetInsertWidget", 3},
-        {"TlLaserWeldDefine", 17},    {"WMoveCFInsertWidget", 8},
-        {"WMoveCFPropertyWidget", 8}, {"WMoveCInsertWidget", 6},
-        {"WMoveCPropertyWidget", 6},  {"WMoveLInsertWidget", 5},
-        {"WMoveLPropertyWidget", 5},  {"WeldParameterPage", 73},
-        {"WeldSettingPage", 45},      {"WeldioPage", 44},
-        {"venkit::Lumvara", 16},      {"venkit::TLLaserOnInsertWidget", 2},
+        {"ButtonMonitorPage", 16},
+        {"CharacteristicsCurvePage", 37},
+        {"CustomChart", 1},
+        {"LaserTrackingPage", 1},
+        {"LaserWeldPage", 10},
+        {"PageReadState", 2},
+        {"SetUpPointWidget", 4},
+        {"TLLaserOnInsertWidget", 3},
+        {"TLParaSetInsertWidget", 3},
+        {"TlLaserWeldDefine", 17},
+        {"WMoveCFInsertWidget", 8},
+        {"WMoveCFPropertyWidget", 8},
+        {"WMoveCInsertWidget", 6},
+        {"WMoveCPropertyWidget", 6},
+        {"WMoveLInsertWidget", 5},
+        {"WMoveLPropertyWidget", 5},
+        {"WeldParameterPage", 73},
+        {"WeldSettingPage", 45},
+        {"WeldioPage", 45},
+        {"venkit::Lumvara", 16},
+        {"venkit::TLLaserOnInsertWidget", 2},
     };
     EXPECT_EQ(ts.perContext, expected);
 }
@@ -204,6 +215,9 @@ TEST(TranslationSourceTest, ChineseMessagesOfEveryContext) {
         {"WeldParameterPage", "Saved successfully", "保存成功"},
         {"WeldioPage", "Save failed. No response from controller.", "保存失败。控制器无响应。"},
         {"WeldioPage", "Port %1 is already in use, save failed!", "端口%1已被占用，保存失败！"},
+        {"WeldioPage", "Cancel failed. No response from controller.", "取消失败。控制器无响应。"},
+        {"PageReadState", "Not read from the controller: Save is off until it is.",
+         "未从控制器读取：读取之前无法保存。"},
         {"TlLaserWeldDefine", "Wire feed instruction\nLsWireFwd(speed, time)",
          "送丝指令\nLsWireFwd(speed, time)"},
         {"TLLaserOnInsertWidget", "Sched:", "工艺号:"},

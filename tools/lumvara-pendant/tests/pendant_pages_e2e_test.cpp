@@ -149,6 +149,48 @@ TEST_F(PendantPages, IoPageShowsAndSavesTheControllersAssignment) {
     EXPECT_EQ(powerBias->currentText(), QStringLiteral("4"));
 }
 
+// Opened for the first time while the controller is away, the page is blank: saving it would
+// disable every channel the operator did not set. It cannot, and once the controller is back it
+// reads the assignment, so that a save changes only what the operator changed.
+TEST_F(PendantPages, IoPageOpenedWhileUnlinkedReadsTheAssignmentWhenTheLinkIsBack) {
+    const QJsonObject stored = fileData(kIoConfig);
+    ASSERT_FALSE(stored.value(QStringLiteral("laser_enable_port")).toString().isEmpty());
+    m_sim.stop();
+    ASSERT_TRUE(e2e::waitFor([this] { return !m_link.isUp(); }));
+    QWidget* page = openPage(QStringLiteral("Weld I/O"), "WeldioPage");
+    ASSERT_NE(page, nullptr);
+    auto* save = child<QPushButton>(page, "pushButton_Save");
+    auto* laser = child<QComboBox>(page, "comboBox_laser_enable_port");
+    auto* redLight = child<QComboBox>(page, "comboBox_red_light_port");
+    ASSERT_TRUE(save && laser && redLight);
+    EXPECT_TRUE(laser->currentText().isEmpty());
+    EXPECT_FALSE(save->isEnabled());
+
+    QString error;
+    ASSERT_TRUE(m_sim.start(e2e::kStartMs, error)) << error.toStdString();
+    ASSERT_TRUE(e2e::waitFor([this] { return m_link.isUp(); }));
+    ASSERT_TRUE(e2e::waitFor([&] {
+        return laser->currentText() == stored.value(QStringLiteral("laser_enable_port")).toString();
+    }));
+    EXPECT_EQ(redLight->currentText(), stored.value(QStringLiteral("red_light_port")).toString());
+    // The controller came back with welding switched on, as it had stored: the pages read that
+    // too and stay read-only until it is switched off.
+    EXPECT_FALSE(save->isEnabled());
+    ASSERT_NE(openPage(QStringLiteral("Weld Setup"), "WeldSettingPage"), nullptr);
+    clickMainSwitch();
+    ASSERT_NE(openPage(QStringLiteral("Weld I/O"), "WeldioPage"), nullptr);
+    EXPECT_TRUE(save->isEnabled());
+
+    ASSERT_GE(redLight->findText(QStringLiteral("DO_8")), 0);
+    redLight->setCurrentIndex(redLight->findText(QStringLiteral("DO_8")));
+    const int mark = messageCount();
+    save->click();
+    EXPECT_TRUE(shownSince(mark, kSaved));
+    QJsonObject expected = stored;
+    expected.insert(QStringLiteral("red_light_port"), QStringLiteral("DO_8"));
+    EXPECT_EQ(fileData(kIoConfig), expected);
+}
+
 TEST_F(PendantPages, CurvePageShowsAndSavesEachCurve) {
     const QJsonObject stored = controllerData(kCurves);
     QWidget* page = openPage(QStringLiteral("Char. Curve"), "CharacteristicsCurvePage");

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -19,18 +20,6 @@
 
 namespace curvetest {
 namespace {
-
-QJsonObject storedCurves() {
-    return {{"laser_power_node", 2},
-            {"laser_feed_node", 3},
-            {"laser_frequency_node", 2},
-            {"laser_dutycycle_node", 2},
-            {"power_nodes_data", QJsonArray{QJsonArray{1.0, 600}, QJsonArray{5.0, 3000}}},
-            {"feed_nodes_data",
-             QJsonArray{QJsonArray{1.5, 50}, QJsonArray{2.5, 100}, QJsonArray{5.0, 200}}},
-            {"frequency_nodes_data", QJsonArray{QJsonArray{250.0, 100}, QJsonArray{5000.0, 2000}}},
-            {"dutycycle_nodes_data", QJsonArray{QJsonArray{500.0, 10}, QJsonArray{5000.0, 100}}}};
-}
 
 QString headerOf(const Tab& widgets) {
     return widgets.table->horizontalHeaderItem(1)->text();
@@ -168,6 +157,57 @@ TEST_F(CurvePageLoading, NothingLoadsWhileTheLinkIsDown) {
     EXPECT_EQ(headerOf(tab(0)), "GO/AO/Reg");
 }
 
+// The reasons shown beside the four Save buttons (one per tab), empty where none is shown.
+QStringList readStatesOf(const QWidget* page) {
+    QStringList shown;
+    for (const QLabel* label : page->findChildren<QLabel*>(QStringLiteral("label_readState"))) {
+        shown.append(label->isHidden() ? QString() : label->text());
+    }
+    return shown;
+}
+
+QStringList fourTimes(const QString& text) {
+    return QStringList{text, text, text, text};
+}
+
+const QString kNotRead = QStringLiteral("Not read from the controller: Save is off until it is.");
+const QString kUncompared =
+    QStringLiteral("Unsaved edits, not yet compared with the controller's values.");
+
+TEST_F(CurvePageLoading, CurvesNeverReadAreSavedOnlyOnceTheLinkBringsThem) {
+    setLinkUp(false);
+    showPage();
+    answerWith(fittingController());
+    EXPECT_EQ(readStatesOf(page.get()), fourTimes(kNotRead));
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_FALSE(tab(index).save->isEnabled()) << index;
+        tab(index).save->click();
+    }
+    EXPECT_TRUE(sent().isEmpty());
+    linkComesBack();
+    EXPECT_EQ(nodesOf(0), (QList<QPointF>{{1, 600}, {5, 3000}}));
+    EXPECT_EQ(readStatesOf(page.get()), fourTimes(QString()));
+    for (int index = 0; index < 4; ++index) {
+        EXPECT_TRUE(tab(index).save->isEnabled()) << index;
+    }
+}
+
+// Each curve is saved by itself: saving one leaves the edits of another marked.
+TEST_F(CurvePageLoading, LinkBackKeepsEditedCurvesMarkedUntilEachIsSaved) {
+    showPage();
+    answerWith(fittingController());
+    enterNodes(0, {{1, 10}, {2, 20}});
+    enterNodes(1, {{3, 30}, {4, 40}});
+    linkComesBack();
+    EXPECT_EQ(nodesOf(0), (QList<QPointF>{{1, 10}, {2, 20}}));
+    EXPECT_EQ(readStatesOf(page.get()), fourTimes(kUncompared));
+    tab(1).save->click();
+    EXPECT_EQ(readStatesOf(page.get()), fourTimes(kUncompared));
+    tab(0).save->click();
+    EXPECT_EQ(readStatesOf(page.get()), fourTimes(QString()));
+    EXPECT_EQ(nodesOf(1), (QList<QPointF>{{3, 30}, {4, 40}}));
+}
+
 struct ValidationCase {
     const char* name;
     int tab;
@@ -186,7 +226,6 @@ TEST_F(CurvePageValidation, RefusedTablesSendNothing) {
         {"first failure only", 0, {{1, 10}, {1, 5}, {0, 0}}, order.arg(2).arg(1)},
         {"fresh duty cycle", 3, {{0, 1}, {0, 1}}, order.arg(2).arg(1)},
     };
-    setServiceData("weld_curve_config", QJsonValue());
     showPage();
     answerWith(fittingController());
     for (const ValidationCase& c : cases) {

@@ -33,7 +33,6 @@ class CurveCommandTest : public CurvePageTest {
   protected:
     void SetUp() override {
         CurvePageTest::SetUp();
-        setServiceData("weld_curve_config", QJsonValue());
         showPage();
         answerWith(fittingController());
     }

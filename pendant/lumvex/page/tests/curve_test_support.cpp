@@ -19,6 +19,7 @@
 #include "page/characteristicscurvepage.h"
 #include "page/weldsettingpage.h"
 #include "pendant_test_app.h"
+#include "tarnel/controllermanager.h"
 #include "tarnel/managerhelper.h"
 #include "tarnel/tasknetworkmanager.h"
 #include "venkit/plugincommon.h"
@@ -131,6 +132,18 @@ Group fittingController(const QJsonValue& saveCode) {
     };
 }
 
+QJsonObject storedCurves() {
+    return {{"laser_power_node", 2},
+            {"laser_feed_node", 3},
+            {"laser_frequency_node", 2},
+            {"laser_dutycycle_node", 2},
+            {"power_nodes_data", QJsonArray{QJsonArray{1.0, 600}, QJsonArray{5.0, 3000}}},
+            {"feed_nodes_data",
+             QJsonArray{QJsonArray{1.5, 50}, QJsonArray{2.5, 100}, QJsonArray{5.0, 200}}},
+            {"frequency_nodes_data", QJsonArray{QJsonArray{250.0, 100}, QJsonArray{5000.0, 2000}}},
+            {"dutycycle_nodes_data", QJsonArray{QJsonArray{500.0, 10}, QJsonArray{5000.0, 100}}}};
+}
+
 void CurvePageTest::SetUp() {
     corvane()->reset();
     tarnel::ManagerHelper::instance()->reset();
@@ -138,6 +151,8 @@ void CurvePageTest::SetUp() {
     setLinkUp(true);
     setLevel(3);
     setServiceData("weld_io_config", configuredIo());
+    // The page saves only curves it has read, and a linked controller always holds its own.
+    setServiceData("weld_curve_config", storedCurves());
     settingPage = std::make_unique<WeldSettingPage>(nullptr);
     page = std::make_unique<CharacteristicsCurvePage>(settingPage.get(), nullptr);
 }
@@ -155,6 +170,14 @@ void CurvePageTest::setLevel(int level) {
 void CurvePageTest::setLinkUp(bool up) {
     tarnel::TaskNetworkManager::setConnect(up);
     corvane()->setConnected(up);
+}
+
+void CurvePageTest::linkComesBack() {
+    setLinkUp(false);
+    tarnel::ControllerManager* controller = tarnel::ManagerHelper::instance()->controllerManager();
+    controller->setConnected(false);
+    controller->setConnected(true);
+    setLinkUp(true);
 }
 
 void CurvePageTest::setServiceData(const QString& key, const QJsonValue& value) {

@@ -40,6 +40,9 @@ using Group = std::function<QJsonValue(const QString& command, const QJsonValue&
 
 // The element {"Lumvara": {command: answer}}.
 QJsonObject element(const QString& command, const QJsonValue& answer);
+// weld_curve_config as a controller holds it: power 2 nodes, feed 3, frequency and duty 2.
+QJsonObject storedCurves();
+
 // A controller that fits the line as the controller does and stores with the given code.
 Group fittingController(const QJsonValue& saveCode = 0);
 
@@ -61,6 +64,8 @@ class CurvePageTest : public ::testing::Test {
 
     static void setLevel(int level);
     static void setLinkUp(bool up);
+    // The link goes down and comes back as the controller announces it: the pages hear it.
+    static void linkComesBack();
     static void setServiceData(const QString& key, const QJsonValue& value);
     // weld_io_config with all four curve channels enabled and named ports.
     static QJsonObject configuredIo();

@@ -73,6 +73,22 @@ TEST_F(LaserTrackingPageTest, MissingSiblingIsRetriedTwentyFiveTimesThenGivenUp)
     EXPECT_EQ(pending(), 25);
 }
 
+// Opening the page switches the stack (initStyle) and shows it: one chain of lookups, with its
+// full budget of 25 retries 200 ms apart, each logged once.
+TEST_F(LaserTrackingPageTest, StackSwitchAndShowShareOneChainOfRetries) {
+    QElapsedTimer clock;
+    clock.start();
+    page->initStyle();
+    stack->show();
+    ASSERT_TRUE(waitForLines(kFailed, 1, 30000));
+    EXPECT_GE(clock.elapsed(), 25 * 200 - 50);
+    EXPECT_EQ(pending(), 25);
+    for (int retry = 1; retry <= 25; ++retry) {
+        EXPECT_EQ(logLines(QStringLiteral("ret=-2 retry=%1\033").arg(retry)).size(), 1) << retry;
+    }
+    EXPECT_FALSE(waitForLines(kFailed, 2, 600));
+}
+
 TEST_F(LaserTrackingPageTest, SiblingAppearingLaterIsEmbeddedByTheNextRetry) {
     page->initStyle();
     ASSERT_TRUE(waitForLines("retry=3\033", 1, 5000));

@@ -3,7 +3,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
+
 #include "page/pagereply.h"
+#include "replycode.h"
 #include "setup_test_support.h"
 
 namespace setuptest {
@@ -15,12 +18,13 @@ QJsonArray replyOf(const QJsonValue& result, const QString& command = kSetting) 
     return QJsonArray{answerElement(command, result)};
 }
 
+enum class Verdict { Saved, Refused, Unread };
+
 struct CodeCase {
     const char* name;
     QJsonValue result;
-    bool savedByCodeScan;
-    bool savedByIoPage;
-    int loggedCode;  // the failure's code in the log line
+    Verdict verdict;
+    int loggedCode;  // a refusal's code in the log line
 };
 
 void PrintTo(const CodeCase& c, std::ostream* os) {
@@ -29,56 +33,88 @@ void PrintTo(const CodeCase& c, std::ostream* os) {
 
 class ReplyCodeTest : public PageTest, public ::testing::WithParamInterface<CodeCase> {};
 
-// The code is read from integers, fractions (cut toward zero) and texts holding a decimal code;
-// a refused save answered as text or as a fraction is a failure, not a success.
+// The pages read the code as the physical buttons do: integers, texts holding a decimal integer
+// and bools. What holds no integer (a fraction, "fail", "-101.0", "", null) is no answer, so a
+// refusal the controller could not phrase as a code never passes for a success.
 const CodeCase kCodeCases[] = {
-    {"integer_zero", QJsonValue(0), true, true, 0},
-    {"integer_refused", QJsonValue(-101), false, false, -101},
-    {"text_zero", QJsonValue("0"), true, true, 0},
-    {"text_refused", QJsonValue("-101"), false, false, -101},
-    {"text_no_number", QJsonValue("ok"), true, true, 0},
-    {"bool_true", QJsonValue(true), true, false, 1},
-    {"bool_false", QJsonValue(false), true, true, 0},
-    {"fraction", QJsonValue(2.7), false, false, 2},
-    {"negative_fraction", QJsonValue(-0.5), true, true, 0},
-    {"null", QJsonValue(QJsonValue::Null), true, true, 0},
-    {"beyond_int", QJsonValue(1e20), false, false, 2147483647},
+    {"integer_zero", QJsonValue(0), Verdict::Saved, 0},
+    {"integer_refused", QJsonValue(-101), Verdict::Refused, -101},
+    {"integral_double", QJsonValue(-101.0), Verdict::Refused, -101},
+    {"text_zero", QJsonValue("0"), Verdict::Saved, 0},
+    {"text_refused", QJsonValue("-101"), Verdict::Refused, -101},
+    {"text_no_number", QJsonValue("ok"), Verdict::Unread, 0},
+    {"text_fail", QJsonValue("fail"), Verdict::Unread, 0},
+    {"text_fraction", QJsonValue("-101.0"), Verdict::Unread, 0},
+    {"text_empty", QJsonValue(""), Verdict::Unread, 0},
+    {"bool_true", QJsonValue(true), Verdict::Refused, 1},
+    {"bool_false", QJsonValue(false), Verdict::Saved, 0},
+    {"fraction", QJsonValue(2.7), Verdict::Unread, 0},
+    {"negative_fraction", QJsonValue(-0.5), Verdict::Unread, 0},
+    {"null", QJsonValue(QJsonValue::Null), Verdict::Unread, 0},
+    {"object", QJsonObject{{"code", 0}}, Verdict::Unread, 0},
+    {"beyond_int", QJsonValue(1e20), Verdict::Refused, 2147483647},
 };
+
+QString refusalLine(const char* pageName, const QString& command, int code) {
+    // The reset colour ends the console line right after the code.
+    return QStringLiteral("%1::checkSaveResult failed. %2 Result:%3\033[0m")
+        .arg(QString::fromLatin1(pageName), command)
+        .arg(code);
+}
 
 TEST_P(ReplyCodeTest, CodeScanJudgesTheCode) {
     const CodeCase& c = GetParam();
-    judgeSaveReply(replyOf(c.result), kSetting, "WeldSettingPage");
-    ASSERT_EQ(messages().size(), 1);
-    if (c.savedByCodeScan) {
-        EXPECT_EQ(messageTexts().first(), "info:Saved successfully");
-        EXPECT_TRUE(logLines("checkSaveResult failed").isEmpty());
-    } else {
-        EXPECT_EQ(messageTexts().first(),
-                  "error:Save failed. Please check the parameter configuration.");
-        // The reset colour ends the console line right after the code.
-        EXPECT_EQ(logLines(QStringLiteral("WeldSettingPage::checkSaveResult failed. "
-                                          "set_weld_setting_config Result:%1\033[0m")
-                               .arg(c.loggedCode))
-                      .size(),
-                  1);
+    EXPECT_EQ(judgeSaveReply(replyOf(c.result), kSetting, "WeldSettingPage"),
+              c.verdict == Verdict::Saved);
+    switch (c.verdict) {
+        case Verdict::Saved:
+            EXPECT_EQ(messageTexts(), QStringList{"info:Saved successfully"});
+            EXPECT_TRUE(logLines("checkSaveResult failed").isEmpty());
+            break;
+        case Verdict::Refused:
+            EXPECT_EQ(messageTexts(),
+                      QStringList{"error:Save failed. Please check the parameter configuration."});
+            EXPECT_EQ(logLines(refusalLine("WeldSettingPage", kSetting, c.loggedCode)).size(), 1);
+            break;
+        case Verdict::Unread:
+            // The page that called tells the operator (it asks hasSaveAnswer).
+            EXPECT_TRUE(messages().isEmpty());
+            EXPECT_FALSE(hasSaveAnswer(replyOf(c.result), kSetting));
+            EXPECT_EQ(logLines("WeldSettingPage::checkSaveResult failed. not found "
+                               "set_weld_setting_config Result")
+                          .size(),
+                      1);
+            break;
     }
 }
 
 TEST_P(ReplyCodeTest, IoPageJudgesTheCode) {
     const CodeCase& c = GetParam();
     const QString command = QStringLiteral("set_weld_io_config");
-    EXPECT_EQ(judgeIoSaveReply(replyOf(c.result, command), command), c.savedByIoPage);
-    ASSERT_EQ(messages().size(), 1);
-    if (c.savedByIoPage) {
-        EXPECT_EQ(messageTexts().first(), "info:Saved successfully");
-    } else {
-        EXPECT_EQ(messageTexts().first(),
-                  "error:Save failed. Please check the parameter configuration.");
-        EXPECT_EQ(logLines(QStringLiteral("WeldioPage::checkSaveResult failed. "
-                                          "set_weld_io_config Result:%1\033[0m")
-                               .arg(c.loggedCode))
-                      .size(),
-                  1);
+    EXPECT_EQ(judgeIoSaveReply(replyOf(c.result, command), command), c.verdict == Verdict::Saved);
+    switch (c.verdict) {
+        case Verdict::Saved:
+            EXPECT_EQ(messageTexts(), QStringList{"info:Saved successfully"});
+            break;
+        case Verdict::Refused:
+            EXPECT_EQ(messageTexts(),
+                      QStringList{"error:Save failed. Please check the parameter configuration."});
+            EXPECT_EQ(logLines(refusalLine("WeldioPage", command, c.loggedCode)).size(), 1);
+            break;
+        case Verdict::Unread:
+            EXPECT_EQ(messageTexts(),
+                      QStringList{"error:Save failed. No response from controller."});
+            break;
+    }
+}
+
+// The buttons read the same reply the same way.
+TEST_P(ReplyCodeTest, ButtonsReadTheSameCode) {
+    const CodeCase& c = GetParam();
+    const std::optional<int> code = findReturnCode(replyOf(c.result), kSetting);
+    EXPECT_EQ(code.has_value(), c.verdict != Verdict::Unread);
+    if (code) {
+        EXPECT_EQ(*code == 0, c.verdict == Verdict::Saved);
     }
 }
 

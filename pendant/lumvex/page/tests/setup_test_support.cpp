@@ -14,6 +14,7 @@
 #include "odrel/modulehost.h"
 #include "odrel/shell.h"
 #include "pendant_test_app.h"
+#include "tarnel/controllermanager.h"
 #include "tarnel/tasknetworkmanager.h"
 #include "venkit/plugincommon.h"
 
@@ -122,6 +123,14 @@ void PageTest::setLinkUp(bool up) {
     corvane()->setConnected(up);
 }
 
+void PageTest::linkComesBack() {
+    setLinkUp(false);
+    tarnel::ControllerManager* controller = tarnel::ManagerHelper::instance()->controllerManager();
+    controller->setConnected(false);
+    controller->setConnected(true);
+    setLinkUp(true);
+}
+
 void PageTest::answerWith(Controller controller) {
     corvane()->setPluginHandler([controller](const QJsonArray& args) -> QJsonValue {
         QJsonValue payload;
@@ -175,6 +184,20 @@ QStringList PageTest::logLines(const QString& text) {
 
 void PageTest::clearLogs() {
     consoleLines.clear();
+}
+
+const QString kNotRead = QStringLiteral("Not read from the controller: Save is off until it is.");
+const QString kUncompared =
+    QStringLiteral("Unsaved edits, not yet compared with the controller's values.");
+
+QStringList readStates(const QWidget* page) {
+    QStringList shown;
+    for (const QLabel* label : page->findChildren<QLabel*>(QStringLiteral("label_readState"))) {
+        if (label->isVisibleTo(page)) {
+            shown.append(label->text());
+        }
+    }
+    return shown;
 }
 
 void loadSentrova(bool uniqueWidget) {

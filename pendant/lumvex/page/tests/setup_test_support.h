@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -42,6 +43,8 @@ class PageTest : public ::testing::Test {
     // Service data as the controller publishes it; the link is up after SetUp.
     static void setServiceData(const QString& key, const QJsonValue& value);
     static void setLinkUp(bool up);
+    // The link goes down and comes back as the controller announces it: the pages hear it.
+    static void linkComesBack();
     // Answers every plugin command as the group would: [{"Lumvara": {command: {"return": r}}}].
     static void answerWith(Controller controller);
     // Answers with the whole data array given (undefined: no data at all).
@@ -55,6 +58,12 @@ class PageTest : public ::testing::Test {
     static QStringList logLines(const QString& text);
     static void clearLogs();
 };
+
+// What a page shows beside its Save buttons while they are off for want of the controller's
+// values, or while it holds edits not yet compared with them.
+extern const QString kNotRead;
+extern const QString kUncompared;
+QStringList readStates(const QWidget* page);
 
 // The sibling plugin whose page the tracking page embeds; its widget is not unique.
 void loadSentrova(bool uniqueWidget = false);

@@ -78,6 +78,45 @@ TEST_F(WeldDataSetTest, WithoutTheControllerEverySetOpensWithNewSetValues) {
     EXPECT_TRUE(messageTexts().isEmpty());
 }
 
+// Opened while the controller is not linked, a set shows a new set's values, not the
+// controller's: Save stays off until the set is read, which it is when the link comes back.
+TEST_F(WeldDataSetTest, SetOpenedWithoutTheControllerIsSavedOnlyOnceRead) {
+    storeSet("LsData2", storedSet("LsData2"));
+    answerSaved();
+    page->openConfig(0);
+    EXPECT_TRUE(child<QPushButton>("pushButton_save")->isEnabled());
+    setLinkUp(false);
+    page->openConfig(1);
+    EXPECT_FALSE(child<QPushButton>("pushButton_save")->isEnabled());
+    EXPECT_EQ(setuptest::readStates(page.get()), QStringList{setuptest::kNotRead});
+    clickSave();
+    EXPECT_TRUE(sent().isEmpty());
+    linkComesBack();
+    EXPECT_EQ(child<QLineEdit>("lineEdit")->text(), "root pass");
+    EXPECT_TRUE(setuptest::readStates(page.get()).isEmpty());
+    clickSave();
+    EXPECT_EQ(lastSent(kCommand, "LsData2"), storedSet("LsData2"));
+}
+
+TEST_F(WeldDataSetTest, LinkBackKeepsAnEditedSetAndReadsTheOverview) {
+    storeSet("LsData2", storedSet("LsData2"));
+    page->openConfig(1);
+    child<QLineEdit>("lineEdit")->setText("edited");
+    linkComesBack();
+    EXPECT_EQ(child<QLineEdit>("lineEdit")->text(), "edited");
+    EXPECT_EQ(setuptest::readStates(page.get()), QStringList{setuptest::kUncompared});
+    EXPECT_TRUE(child<QPushButton>("pushButton_save")->isEnabled());
+    // Back on the overview, which was not read while unlinked, the link brings the sets in.
+    setLinkUp(false);
+    child<QPushButton>("pushButton_back")->click();
+    EXPECT_EQ(stackPage(), 0);
+    EXPECT_TRUE(setuptest::readStates(page.get()).isEmpty());
+    linkComesBack();
+    const QTableWidgetItem* tips = child<QTableWidget>("tableWidget")->item(1, 4);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->text(), "root pass");
+}
+
 struct LoadCase {
     const char* what;
     const char* overrides;  // members replacing those of the stored set

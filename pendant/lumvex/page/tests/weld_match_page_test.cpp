@@ -79,6 +79,22 @@ TEST_F(WeldMatchPageTest, MissingTableOpensUnderItsNameAndSavesTheShownValues) {
     EXPECT_EQ(messageTexts(), QStringList{"info:Saved successfully"});
 }
 
+TEST_F(WeldMatchPageTest, TableOpenedWithoutTheControllerIsSavedOnlyOnceRead) {
+    setServiceData(
+        kMatch, QJsonObject{{"PowerData1", storedTable("PowerData1", rows({{11, 12, 13, 14}}))}});
+    answerSaved();
+    setLinkUp(false);
+    page->openMatching(0);
+    QPushButton* save = child<QPushButton>("pushButton_save");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(setuptest::readStates(page.get()), QStringList{setuptest::kNotRead});
+    linkComesBack();
+    EXPECT_EQ(editorRow(1), (std::array<int, 4>{11, 12, 13, 14}));
+    EXPECT_TRUE(save->isEnabled());
+    save->click();
+    EXPECT_EQ(sent().size(), 1);
+}
+
 TEST_F(WeldMatchPageTest, StoredTableRoundTrips) {
     const QJsonObject stored = storedTable(
         "PowerData2",

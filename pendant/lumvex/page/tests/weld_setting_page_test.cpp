@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -163,6 +164,11 @@ TEST_F(WeldSettingPageTest, SaveTellsTheControllersVerdict) {
         {QJsonValue(-101), {"error:Save failed. Please check the parameter configuration."}, 1},
         // No answer is no success: the operator is told.
         {QJsonValue(QJsonValue::Undefined), {"error:Save failed. No response from controller."}, 0},
+        // Nor is an answer that holds no integer code.
+        {QJsonValue("fail"), {"error:Save failed. No response from controller."}, 0},
+        {QJsonValue("-101.0"), {"error:Save failed. No response from controller."}, 0},
+        {QJsonValue(""), {"error:Save failed. No response from controller."}, 0},
+        {QJsonValue(QJsonValue::Null), {"error:Save failed. No response from controller."}, 0},
     };
     showPage();
     for (const Case& c : cases) {
@@ -177,7 +183,7 @@ TEST_F(WeldSettingPageTest, SaveTellsTheControllersVerdict) {
                       .size(),
                   c.failureLines);
         EXPECT_EQ(logLines("WeldSettingPage::checkSaveResult failed. not found").size(),
-                  c.result.isUndefined() ? 1 : 0);
+                  c.messages.first().contains("No response") ? 1 : 0);
     }
     // The page keeps the values as edited; it does not reload after saving.
     EXPECT_EQ(corvane()->calls("get").size(), 1);
@@ -391,6 +397,63 @@ TEST_F(WeldSettingPageTest, HiddenWidgetsStayHidden) {
     }
     EXPECT_TRUE(child<QWidget>("spinBox_laser_power")->isVisible());
     EXPECT_FALSE(child<QFrame>("frame")->styleSheet().isEmpty());
+}
+
+// Shown while the controller was not linked, the page holds no settings of the controller's:
+// neither Save nor the switch-on stores them over the controller's own.
+TEST_F(WeldSettingPageTest, SettingsNeverReadAreNeverStored) {
+    setLinkUp(false);
+    showPage();
+    EXPECT_FALSE(enabled("pushButton_save"));
+    EXPECT_EQ(readStates(page.get()), QStringList{kNotRead});
+    // Linked again without the page hearing of it: it still has read nothing.
+    setLinkUp(true);
+    answerWith([](const QString& command, const QJsonValue&) {
+        return command == kEnable ? QJsonValue(true) : QJsonValue(0);
+    });
+    clickButton("pushButton_save");
+    click(mainSwitch());
+    EXPECT_TRUE(page->getMainBtnStatus());
+    ASSERT_EQ(sent().size(), 1);
+    EXPECT_EQ(sent().first().command, kEnable);
+}
+
+TEST_F(WeldSettingPageTest, LinkBackReadsTheSettingsWhenNothingIsEdited) {
+    setLinkUp(false);
+    showPage();
+    // A link just back may not have the operator level yet: the level stays as the show found it.
+    setLevel(0);
+    linkComesBack();
+    EXPECT_EQ(value("spinBox_laser_power"), 1500);
+    EXPECT_TRUE(page->isEnabled());
+    EXPECT_TRUE(enabled("pushButton_save"));
+    EXPECT_TRUE(readStates(page.get()).isEmpty());
+    // Read once, the page reads again at every link back while it holds no edits.
+    QJsonObject changed = storedSettings();
+    changed["laser_power"] = 1700;
+    setServiceData(kSettingKey, changed);
+    linkComesBack();
+    EXPECT_EQ(value("spinBox_laser_power"), 1700);
+    EXPECT_TRUE(sent().isEmpty());
+}
+
+TEST_F(WeldSettingPageTest, LinkBackKeepsUnsavedEditsMarkedUntilSaved) {
+    showPage();
+    setValue("spinBox_laser_power", 999);
+    linkComesBack();
+    EXPECT_EQ(value("spinBox_laser_power"), 999);
+    EXPECT_TRUE(enabled("pushButton_save"));
+    EXPECT_EQ(readStates(page.get()), QStringList{kUncompared});
+    answerWith([](const QString&, const QJsonValue&) { return QJsonValue(-101); });
+    clickButton("pushButton_save");
+    EXPECT_EQ(readStates(page.get()), QStringList{kUncompared});
+    answerWith([](const QString&, const QJsonValue&) { return QJsonValue(0); });
+    clickButton("pushButton_save");
+    EXPECT_EQ(lastSaved().value("laser_power"), QJsonValue(999));
+    EXPECT_TRUE(readStates(page.get()).isEmpty());
+    // Saved, they are the controller's: the next link back reads again.
+    linkComesBack();
+    EXPECT_EQ(value("spinBox_laser_power"), 1500);
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ QJsonObject storedTable(const QString& name, const QJsonArray& rows, bool power,
 
 void WeldDataPageTest::SetUp() {
     PageTest::SetUp();
+    // A linked controller always holds both data objects; these hold no set and no table yet.
+    setServiceData("weld_param_config", QJsonObject{{"version", 1}});
+    setServiceData("weld_param_match", QJsonObject{{"version", 1}});
     page = std::make_unique<WeldParameterPage>(nullptr, nullptr);
 }
 

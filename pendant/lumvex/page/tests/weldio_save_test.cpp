@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <functional>
 
+#include "kemra/modulemanager.h"
+#include "kemra/moduleobject.h"
 #include "weldio_test_support.h"
 
 namespace weldiotest {
@@ -229,7 +231,6 @@ TEST_F(WeldioSaveTest, JudgesTheRepliesAndKeepsTheEditsWhenNotSaved) {
         {"integer 0", QJsonArray{element("set_weld_io_config", 0)}, true, kSaved, ""},
         {"string 0", QJsonArray{element("set_weld_io_config", "0")}, true, kSaved, ""},
         {"bool false", QJsonArray{element("set_weld_io_config", false)}, true, kSaved, ""},
-        {"fraction below one", QJsonArray{element("set_weld_io_config", 0.7)}, true, kSaved, ""},
         {"after another command", QJsonArray{other, element("set_weld_io_config", 0)}, true, kSaved,
          ""},
         {"after an answer without return", QJsonArray{noReturn, element("set_weld_io_config", 0)},
@@ -238,8 +239,13 @@ TEST_F(WeldioSaveTest, JudgesTheRepliesAndKeepsTheEditsWhenNotSaved) {
          kRefused, "WeldioPage::checkSaveResult failed. set_weld_io_config Result:-103"},
         {"bool true", QJsonArray{element("set_weld_io_config", true)}, false, kRefused,
          "WeldioPage::checkSaveResult failed. set_weld_io_config Result:1"},
-        {"fraction", QJsonArray{element("set_weld_io_config", 2.7)}, false, kRefused,
-         "WeldioPage::checkSaveResult failed. set_weld_io_config Result:2"},
+        // What holds no integer is no answer: a fraction below one is not a 0.
+        {"fraction below one", QJsonArray{element("set_weld_io_config", 0.7)}, false, kNoResponse,
+         "WeldioPage::checkSaveResult failed. not found set_weld_io_config Result"},
+        {"fraction", QJsonArray{element("set_weld_io_config", 2.7)}, false, kNoResponse,
+         "WeldioPage::checkSaveResult failed. not found set_weld_io_config Result"},
+        {"text", QJsonArray{element("set_weld_io_config", "fail")}, false, kNoResponse,
+         "WeldioPage::checkSaveResult failed. not found set_weld_io_config Result"},
         {"huge number", QJsonArray{element("set_weld_io_config", 1e300)}, false, kRefused,
          "WeldioPage::checkSaveResult failed. set_weld_io_config Result:"},
         {"missing data", QJsonValue(QJsonValue::Undefined), false, kNoResponse,
@@ -302,14 +308,78 @@ TEST_F(WeldioSaveTest, CancelBringsTheStoredValuesBackAndKeepsTheEnabledStates) 
     EXPECT_TRUE(combo("red_light", "port")->isEnabled());
 }
 
-TEST_F(WeldioSaveTest, CancelWithoutControllerLinkStillReportsSuccess) {
+// As on the weld setup and curve pages: nothing was restored, so the cancel did not work.
+TEST_F(WeldioSaveTest, CancelWithoutControllerLinkSaysSoAndKeepsTheEdits) {
     showWith(validConfig());
     combo("laser_enable", "port")->setCurrentText("DO_10");
     setLinkUp(false);
     tarnel::ManagerHelper::instance()->reset();
     page->findChild<QPushButton*>("pushButton_Cancel")->click();
-    EXPECT_EQ(messageTexts(), QStringList{"info:Cancel successful"});
+    EXPECT_EQ(messageTexts(), QStringList{"error:Cancel failed. No response from controller."});
     EXPECT_EQ(combo("laser_enable", "port")->currentText(), "DO_10");
+}
+
+// Opened while the controller was not linked, the page is blank: saving it would disable every
+// channel the operator did not set. Save stays off until the controller's assignment is read,
+// which the page does when the link comes back.
+TEST_F(WeldioSaveTest, BlankPageSavesNothingAndReadsTheAssignmentWhenTheLinkIsBack) {
+    const QJsonObject stored = with(validConfig(), {{"red_light_port", "DO_3"},
+                                                    {"red_light_enabled", true},
+                                                    {"power_type", 0},
+                                                    {"power_port", "AO_1"},
+                                                    {"power_enabled", true},
+                                                    {"light_feedback_port", "DI_1"},
+                                                    {"light_feedback_enabled", true}});
+    setServiceData("weld_io_config", stored);
+    setLinkUp(false);
+    page->show();
+    QPushButton* save = page->findChild<QPushButton*>("pushButton_Save");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(setuptest::readStates(page.get()), QStringList{setuptest::kNotRead});
+    combo("laser_enable", "port")->setCurrentText("DO_1");
+    combo("gas_protect", "port")->setCurrentText("DO_2");
+    setLinkUp(true);
+    tarnel::ManagerHelper::instance()->reset();
+    EXPECT_FALSE(page->saveWeldIoConfig());
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(messageTexts(), QStringList{"warning:" + setuptest::kNotRead});
+
+    page->hide();
+    setLinkUp(false);
+    page->show();
+    linkComesBack();
+    EXPECT_EQ(combo("red_light", "port")->currentText(), "DO_3");
+    EXPECT_TRUE(combo("red_light", "port")->isEnabled());
+    EXPECT_EQ(combo("light_feedback", "port")->currentText(), "DI_1");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(setuptest::readStates(page.get()).isEmpty());
+    combo("laser_enable", "port")->setCurrentText("DO_10");
+    ASSERT_TRUE(pressSave());
+    EXPECT_EQ(lastSentConfig(), with(stored, {{"laser_enable_port", "DO_10"}}));
+}
+
+TEST_F(WeldioSaveTest, LinkBackKeepsUnsavedEditsMarked) {
+    showWith(validConfig());
+    combo("laser_enable", "port")->setCurrentText("DO_10");
+    linkComesBack();
+    EXPECT_EQ(combo("laser_enable", "port")->currentText(), "DO_10");
+    EXPECT_EQ(setuptest::readStates(page.get()), QStringList{setuptest::kUncompared});
+    EXPECT_TRUE(page->findChild<QPushButton*>("pushButton_Save")->isEnabled());
+    ASSERT_TRUE(pressSave());
+    EXPECT_EQ(lastSentConfig().value("laser_enable_port"), "DO_10");
+    EXPECT_TRUE(setuptest::readStates(page.get()).isEmpty());
+}
+
+// Shown again while unlinked, the page keeps the assignment it read: the port lists it cannot
+// read do not blank it.
+TEST_F(WeldioSaveTest, ShowWithoutLinkKeepsWhatWasRead) {
+    showWith(with(validConfig(), {{"red_light_port", "DO_3"}, {"red_light_enabled", true}}));
+    setLinkUp(false);
+    kemra::m(QStringLiteral("kiremo.robot.io.signal_detail"))->clear(nullptr);
+    reshow();
+    EXPECT_EQ(combo("red_light", "port")->currentText(), "DO_3");
+    EXPECT_EQ(combo("laser_enable", "port")->currentText(), "DO_1");
+    EXPECT_TRUE(page->findChild<QPushButton*>("pushButton_Save")->isEnabled());
 }
 
 }  // namespace

@@ -277,6 +277,17 @@
     </message>
 </context>
 <context>
+    <name>PageReadState</name>
+    <message>
+        <source>Not read from the controller: Save is off until it is.</source>
+        <translation>未从控制器读取：读取之前无法保存。</translation>
+    </message>
+    <message>
+        <source>Unsaved edits, not yet compared with the controller&apos;s values.</source>
+        <translation>未保存的修改，尚未与控制器的数值比较。</translation>
+    </message>
+</context>
+<context>
     <name>SetUpPointWidget</name>
     <message>
         <source>Euler(°): </source>
@@ -1089,6 +1100,10 @@ LsWireBwd(speed, time)</translation>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>Cancel failed. No response from controller.</source>
+        <translation>取消失败。控制器无响应。</translation>
     </message>
     <message>
         <source>Cancel successful</source>
