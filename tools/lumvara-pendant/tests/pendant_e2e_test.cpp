@@ -161,10 +161,11 @@ TEST_F(PendantShell, LinkDownIsReportedWithoutHangingAndLinkBackRestores) {
     QString error;
     ASSERT_TRUE(m_sim.start(e2e::kStartMs, error)) << error.toStdString();
     ASSERT_TRUE(waitFor([this] { return m_link.isUp(); }));
-    // Back, the page reads the controller's settings again, the main switch included: the
-    // controller restarted with welding switched on, which locks the settings until it is off.
-    ASSERT_TRUE(waitFor([cancel] { return !cancel->isEnabled(); }));
-    clickMainSwitch();
+    // Back, the controller still holds welding switched off, as stored: the settings stay
+    // unlocked and Cancel reads them.
+    EXPECT_FALSE(fileData(QStringLiteral("weld_setting_config"))
+                     .value(QStringLiteral("laser_main_enable"))
+                     .toBool(true));
     ASSERT_TRUE(cancel->isEnabled());
     cancel->click();
     EXPECT_TRUE(messageShown("Cancel successful"));

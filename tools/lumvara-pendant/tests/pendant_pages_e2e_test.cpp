@@ -173,12 +173,8 @@ TEST_F(PendantPages, IoPageOpenedWhileUnlinkedReadsTheAssignmentWhenTheLinkIsBac
         return laser->currentText() == stored.value(QStringLiteral("laser_enable_port")).toString();
     }));
     EXPECT_EQ(redLight->currentText(), stored.value(QStringLiteral("red_light_port")).toString());
-    // The controller came back with welding switched on, as it had stored: the pages read that
-    // too and stay read-only until it is switched off.
-    EXPECT_FALSE(save->isEnabled());
-    ASSERT_NE(openPage(QStringLiteral("Weld Setup"), "WeldSettingPage"), nullptr);
-    clickMainSwitch();
-    ASSERT_NE(openPage(QStringLiteral("Weld I/O"), "WeldioPage"), nullptr);
+    // The controller came back with welding switched off, as it had stored it: read, the page
+    // can be saved.
     EXPECT_TRUE(save->isEnabled());
 
     ASSERT_GE(redLight->findText(QStringLiteral("DO_8")), 0);
