@@ -455,6 +455,10 @@ TEST_F(SdkCommandsTest, LaserOnIsRefusedWhileAWeldChainIsActive) {
     }
     // Once the weld has ended a new one starts.
     EXPECT_EQ(code("laser_on", parseJson(R"({"in_place_wait_ms": 0})")), 0);
+    // Ended here, not after the machines are gone, where its switch-off would fail as an error
+    // stop that outlives the test.
+    EXPECT_TRUE(waitUntil([] { return step() == "LASER_OVER" && !Iface_weld_IsActive(); }))
+        << step();
 }
 
 TEST_F(SdkCommandsTest, LaserOffLeavesTheProgramsStateAlone) {
