@@ -49,6 +49,9 @@ void PageReadState::addSaveButton(QPushButton* save) {
         auto* reason = new QLabel(save->parentWidget());
         reason->setObjectName(QStringLiteral("label_readState"));
         reason->setStyleSheet(QStringLiteral("color: #b35c00;"));
+        // Wrapped, the reason never widens its page past the view: a wider page would scroll
+        // sideways and leave the next page shown with the stale width to lay out again.
+        reason->setWordWrap(true);
         reason->hide();
         box->insertWidget(box->indexOf(save), reason);
         entry.reason = reason;

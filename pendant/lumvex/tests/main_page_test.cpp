@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -240,6 +242,29 @@ TEST_F(MainPageTest, StylingLeavesTheSheetsSetAtBuildAlone) {
         button->installEventFilter(&styleChanges);
     page.initStyle();
     EXPECT_EQ(styleChanges.count, 0);
+}
+
+// Unlinked, each configuration page shows why its Save is off; that reason wraps rather than
+// widening the page past the view, which would scroll sideways and hand the next page shown a
+// width it then lays out anew.
+TEST_F(MainPageTest, PagesShowingWhySaveIsOffFitTheViewsWidth) {
+    page.initStyle();
+    page.resize(1024, 700);
+    page.show();
+    auto* view = page.findChild<QScrollArea*>("scrollArea");
+    ASSERT_NE(view, nullptr);
+    for (const char* nav : {"Weld Setup", "Weld I/O", "Char. Curve"}) {
+        SCOPED_TRACE(nav);
+        navButton(nav)->click();
+        QCoreApplication::sendPostedEvents();
+        QWidget* current = stack()->currentWidget();
+        bool reasonShown = false;
+        for (QLabel* reason : current->findChildren<QLabel*>("label_readState"))
+            reasonShown = reasonShown || reason->isVisible();
+        EXPECT_TRUE(reasonShown);
+        EXPECT_LE(view->widget()->width(), view->viewport()->width());
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 // The first frame of the IO page, as the operator opens it and as each tab is first chosen,
