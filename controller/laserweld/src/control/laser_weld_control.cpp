@@ -148,7 +148,8 @@ bool LaserWeldControl::isInLoopThread() const {
 
 // ---- timer registry ----
 
-void LaserWeldControl::runAfterImpl(std::function<void()> step, double delay_ms) {
+void LaserWeldControl::runAfterImpl(std::function<void()> step, double delay_ms,
+                                    std::vector<std::weak_ptr<evpp::InvokeTimer>>* registry) {
     if (!(delay_ms >= 0.1)) {
         runInLoop(std::move(step));
         return;
@@ -169,48 +170,71 @@ void LaserWeldControl::runAfterImpl(std::function<void()> step, double delay_ms)
     holder->set(timer);
     timer->set_cancel_callback([this, holder] { threadMgr_RemoveTimer(holder->get()); });
     std::lock_guard<std::mutex> lock(m_timerMutex);
-    m_timers.push_back(timer);
+    registry->push_back(timer);
 }
 
 void LaserWeldControl::runAfterMs(std::function<void()> step, int ms) {
     if (ms < 1) {
         runInLoop(std::move(step));
     } else {
-        runAfterImpl(std::move(step), static_cast<double>(ms));
+        runAfterImpl(std::move(step), static_cast<double>(ms), &m_timers);
     }
 }
+
+namespace {
+
+using TimerList = std::vector<std::weak_ptr<evpp::InvokeTimer>>;
+
+void eraseTimers(TimerList& timers, const std::shared_ptr<evpp::InvokeTimer>& target) {
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const std::weak_ptr<evpp::InvokeTimer>& entry) {
+                                    std::shared_ptr<evpp::InvokeTimer> live = entry.lock();
+                                    return !live || live == target;
+                                }),
+                 timers.end());
+}
+
+}  // namespace
 
 void LaserWeldControl::threadMgr_RemoveTimer(const std::weak_ptr<evpp::InvokeTimer>& timer) {
     std::lock_guard<std::mutex> lock(m_timerMutex);
     std::shared_ptr<evpp::InvokeTimer> target = timer.lock();
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [&](const std::weak_ptr<evpp::InvokeTimer>& entry) {
-                                      std::shared_ptr<evpp::InvokeTimer> live = entry.lock();
-                                      return !live || live == target;
-                                  }),
-                   m_timers.end());
+    eraseTimers(m_timers, target);
+    eraseTimers(m_keptTimers, target);
 }
 
 void LaserWeldControl::threadMgr_PurgeTimers() {
     std::lock_guard<std::mutex> lock(m_timerMutex);
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [](const std::weak_ptr<evpp::InvokeTimer>& entry) {
-                                      return entry.expired();
-                                  }),
-                   m_timers.end());
+    // Only the expired ones go: no live timer equals the null target.
+    eraseTimers(m_timers, nullptr);
+    eraseTimers(m_keptTimers, nullptr);
 }
 
 void LaserWeldControl::threadMgr_ClearTimer() {
     LW_LOG(INFO) << "Inter";
-    std::vector<std::shared_ptr<evpp::InvokeTimer>> live;
+    TimerList timers;
     {
         std::lock_guard<std::mutex> lock(m_timerMutex);
-        for (const auto& entry : m_timers) {
-            if (std::shared_ptr<evpp::InvokeTimer> timer = entry.lock()) {
-                live.push_back(std::move(timer));
-            }
+        timers.swap(m_timers);
+    }
+    threadMgr_CancelAll(std::move(timers));
+}
+
+void LaserWeldControl::threadMgr_ClearKeptTimers() {
+    TimerList timers;
+    {
+        std::lock_guard<std::mutex> lock(m_timerMutex);
+        timers.swap(m_keptTimers);
+    }
+    threadMgr_CancelAll(std::move(timers));
+}
+
+void LaserWeldControl::threadMgr_CancelAll(std::vector<std::weak_ptr<evpp::InvokeTimer>> timers) {
+    std::vector<std::shared_ptr<evpp::InvokeTimer>> live;
+    for (const auto& entry : timers) {
+        if (std::shared_ptr<evpp::InvokeTimer> timer = entry.lock()) {
+            live.push_back(std::move(timer));
         }
-        m_timers.clear();
     }
     // Outside the lock: a cancel callback takes it to remove its entry.
     for (const auto& timer : live) {
@@ -227,7 +251,7 @@ void LaserWeldControl::threadMgr_ClearTimer() {
 
 size_t LaserWeldControl::threadMgr_TimerCount() const {
     std::lock_guard<std::mutex> lock(m_timerMutex);
-    return m_timers.size();
+    return m_timers.size() + m_keptTimers.size();
 }
 
 // ---- worker threads of the forced stops ----
@@ -333,6 +357,7 @@ void LaserWeldControl::Reset() {
     paramRamp_ResetPrepared();
     ClearCommandCheckCache_Entry();
     threadMgr_ClearTimer();
+    threadMgr_ClearKeptTimers();
     // Idle from here on: nothing of an earlier weld or manual action stays on.
     offOutput_SwitchAll("Reset");
     // The cancelled steps can no longer end a blocked restart; end it here.
