@@ -297,7 +297,11 @@ void SafetySequence::saveIo() {
         });
         return;
     }
-    const bool gasOn = m_gasUntil && Clock::now() + Ms(kGasEdgeMs) < *m_gasUntil;
+    // A weld that took the gas over and its stop, or a reset, end the period before its time:
+    // only gas still on within the period is the operator's.
+    const bool gasOn =
+        m_gasUntil && Clock::now() + Ms(kGasEdgeMs) < *m_gasUntil &&
+        (SafetyCell::output("DO_GAS") != 0.0 || SafetyCell::output("DO_GAS_B") != 0.0);
     const bool mustRefuse = gasOn || SafetyCell::channelOn(Channel::ManualFeed) ||
                             SafetyCell::channelOn(Channel::ManualRetract) ||
                             SafetyCell::channelOn(Channel::RedLight);
