@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <exception>
 #include <ios>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "control/laser_weld_log.h"
@@ -256,39 +258,67 @@ size_t LaserWeldControl::threadMgr_TimerCount() const {
 
 // ---- worker threads of the forced stops ----
 
+// Every sleeping worker needs m_workerMutex to wake: it is held only to change the list, never
+// while a thread is joined or created, so that a slow thread exit or start under load cannot
+// hold a stop's delayed close past its time.
 void LaserWeldControl::workerThread_Start(std::function<void()> work) {
-    std::unique_lock<std::mutex> lock(m_workerMutex);
-    // Reap the workers that have ended; none is joined while it may still run.
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
+    std::list<Worker> ended;
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        // The workers that have ended; none is joined while it may still run.
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            auto next = std::next(it);
+            if (it->done->load()) {
+                ended.splice(ended.end(), m_workers, it);
+            }
+            it = next;
+        }
+        start = !m_workerShutdown;
+        if (start) {
+            ++m_workersRunning;
+            ++m_workersStarting;
         }
     }
-    if (!m_workerShutdown) {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        ++m_workersRunning;
-        try {
-            std::thread thread([this, work, done] {
-                if (m_workerStartSeam) {
-                    m_workerStartSeam();
-                }
-                work();
-                *done = true;
-                --m_workersRunning;
-            });
-            m_workers.push_back(Worker{std::move(thread), done});
-            return;
-        } catch (const std::system_error& e) {
-            --m_workersRunning;
-            LW_LOG(ERROR) << "worker thread failed to start: " << e.what();
-        }
+    for (Worker& worker : ended) {
+        worker.thread.join();
+    }
+    if (start && workerThread_Spawn(work)) {
+        return;
     }
     // Shutting down, or no thread to be had: do the work here, at once.
-    lock.unlock();
     work();
+}
+
+bool LaserWeldControl::workerThread_Spawn(const std::function<void()>& work) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::optional<std::thread> thread;
+    try {
+        thread.emplace([this, work, done] {
+            if (m_workerStartSeam) {
+                m_workerStartSeam();
+            }
+            work();
+            *done = true;
+            --m_workersRunning;
+            if (m_workerEndSeam) {
+                m_workerEndSeam();
+            }
+        });
+    } catch (const std::system_error& e) {
+        --m_workersRunning;
+        LW_LOG(ERROR) << "worker thread failed to start: " << e.what();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        if (thread) {
+            m_workers.push_back(Worker{std::move(*thread), done});
+        }
+        --m_workersStarting;
+    }
+    // The shutdown waits for the threads being started.
+    m_workerCv.notify_all();
+    return thread.has_value();
 }
 
 bool LaserWeldControl::workerThread_Sleep(int ms) {
@@ -305,8 +335,9 @@ bool LaserWeldControl::workerThread_SleepUntil(std::chrono::steady_clock::time_p
 void LaserWeldControl::workerThread_JoinAll() {
     std::list<Worker> workers;
     {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
+        std::unique_lock<std::mutex> lock(m_workerMutex);
         m_workerShutdown = true;
+        m_workerCv.wait(lock, [this] { return m_workersStarting == 0; });
         workers.swap(m_workers);
     }
     m_workerCv.notify_all();

@@ -293,6 +293,8 @@ class LaserWeldControl {
     // Short-lived worker threads (the forced stops' delayed closes). They are tracked, not
     // detached: the destructor wakes and joins them, so none outlives the object.
     void workerThread_Start(std::function<void()> work);
+    // False when no thread could be had.
+    bool workerThread_Spawn(const std::function<void()>& work);
     // Sleeps up to `ms`; false when the object is shutting down (the worker then acts at once).
     bool workerThread_Sleep(int ms);
     bool workerThread_SleepUntil(std::chrono::steady_clock::time_point until);
@@ -748,7 +750,9 @@ class LaserWeldControl {
     std::condition_variable m_workerCv;
     std::list<Worker> m_workers;              // under m_workerMutex
     bool m_workerShutdown = false;            // under m_workerMutex
+    int m_workersStarting = 0;                // under m_workerMutex
     std::function<void()> m_workerStartSeam;  // tests: runs first in every worker thread
+    std::function<void()> m_workerEndSeam;    // tests: runs last, once the worker is done
     // Workers started and not yet done, each of which may still write an output, and stops
     // about to start theirs.
     std::atomic<int> m_workersRunning{0};
