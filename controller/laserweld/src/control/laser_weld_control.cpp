@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <exception>
 #include <ios>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "control/laser_weld_log.h"
@@ -148,7 +150,8 @@ bool LaserWeldControl::isInLoopThread() const {
 
 // ---- timer registry ----
 
-void LaserWeldControl::runAfterImpl(std::function<void()> step, double delay_ms) {
+void LaserWeldControl::runAfterImpl(std::function<void()> step, double delay_ms,
+                                    std::vector<std::weak_ptr<evpp::InvokeTimer>>* registry) {
     if (!(delay_ms >= 0.1)) {
         runInLoop(std::move(step));
         return;
@@ -169,48 +172,71 @@ void LaserWeldControl::runAfterImpl(std::function<void()> step, double delay_ms)
     holder->set(timer);
     timer->set_cancel_callback([this, holder] { threadMgr_RemoveTimer(holder->get()); });
     std::lock_guard<std::mutex> lock(m_timerMutex);
-    m_timers.push_back(timer);
+    registry->push_back(timer);
 }
 
 void LaserWeldControl::runAfterMs(std::function<void()> step, int ms) {
     if (ms < 1) {
         runInLoop(std::move(step));
     } else {
-        runAfterImpl(std::move(step), static_cast<double>(ms));
+        runAfterImpl(std::move(step), static_cast<double>(ms), &m_timers);
     }
 }
+
+namespace {
+
+using TimerList = std::vector<std::weak_ptr<evpp::InvokeTimer>>;
+
+void eraseTimers(TimerList& timers, const std::shared_ptr<evpp::InvokeTimer>& target) {
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const std::weak_ptr<evpp::InvokeTimer>& entry) {
+                                    std::shared_ptr<evpp::InvokeTimer> live = entry.lock();
+                                    return !live || live == target;
+                                }),
+                 timers.end());
+}
+
+}  // namespace
 
 void LaserWeldControl::threadMgr_RemoveTimer(const std::weak_ptr<evpp::InvokeTimer>& timer) {
     std::lock_guard<std::mutex> lock(m_timerMutex);
     std::shared_ptr<evpp::InvokeTimer> target = timer.lock();
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [&](const std::weak_ptr<evpp::InvokeTimer>& entry) {
-                                      std::shared_ptr<evpp::InvokeTimer> live = entry.lock();
-                                      return !live || live == target;
-                                  }),
-                   m_timers.end());
+    eraseTimers(m_timers, target);
+    eraseTimers(m_keptTimers, target);
 }
 
 void LaserWeldControl::threadMgr_PurgeTimers() {
     std::lock_guard<std::mutex> lock(m_timerMutex);
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [](const std::weak_ptr<evpp::InvokeTimer>& entry) {
-                                      return entry.expired();
-                                  }),
-                   m_timers.end());
+    // Only the expired ones go: no live timer equals the null target.
+    eraseTimers(m_timers, nullptr);
+    eraseTimers(m_keptTimers, nullptr);
 }
 
 void LaserWeldControl::threadMgr_ClearTimer() {
     LW_LOG(INFO) << "Inter";
-    std::vector<std::shared_ptr<evpp::InvokeTimer>> live;
+    TimerList timers;
     {
         std::lock_guard<std::mutex> lock(m_timerMutex);
-        for (const auto& entry : m_timers) {
-            if (std::shared_ptr<evpp::InvokeTimer> timer = entry.lock()) {
-                live.push_back(std::move(timer));
-            }
+        timers.swap(m_timers);
+    }
+    threadMgr_CancelAll(std::move(timers));
+}
+
+void LaserWeldControl::threadMgr_ClearKeptTimers() {
+    TimerList timers;
+    {
+        std::lock_guard<std::mutex> lock(m_timerMutex);
+        timers.swap(m_keptTimers);
+    }
+    threadMgr_CancelAll(std::move(timers));
+}
+
+void LaserWeldControl::threadMgr_CancelAll(std::vector<std::weak_ptr<evpp::InvokeTimer>> timers) {
+    std::vector<std::shared_ptr<evpp::InvokeTimer>> live;
+    for (const auto& entry : timers) {
+        if (std::shared_ptr<evpp::InvokeTimer> timer = entry.lock()) {
+            live.push_back(std::move(timer));
         }
-        m_timers.clear();
     }
     // Outside the lock: a cancel callback takes it to remove its entry.
     for (const auto& timer : live) {
@@ -227,44 +253,72 @@ void LaserWeldControl::threadMgr_ClearTimer() {
 
 size_t LaserWeldControl::threadMgr_TimerCount() const {
     std::lock_guard<std::mutex> lock(m_timerMutex);
-    return m_timers.size();
+    return m_timers.size() + m_keptTimers.size();
 }
 
 // ---- worker threads of the forced stops ----
 
+// Every sleeping worker needs m_workerMutex to wake: it is held only to change the list, never
+// while a thread is joined or created, so that a slow thread exit or start under load cannot
+// hold a stop's delayed close past its time.
 void LaserWeldControl::workerThread_Start(std::function<void()> work) {
-    std::unique_lock<std::mutex> lock(m_workerMutex);
-    // Reap the workers that have ended; none is joined while it may still run.
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = m_workers.erase(it);
-        } else {
-            ++it;
+    std::list<Worker> ended;
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        // The workers that have ended; none is joined while it may still run.
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            auto next = std::next(it);
+            if (it->done->load()) {
+                ended.splice(ended.end(), m_workers, it);
+            }
+            it = next;
+        }
+        start = !m_workerShutdown;
+        if (start) {
+            ++m_workersRunning;
+            ++m_workersStarting;
         }
     }
-    if (!m_workerShutdown) {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        ++m_workersRunning;
-        try {
-            std::thread thread([this, work, done] {
-                if (m_workerStartSeam) {
-                    m_workerStartSeam();
-                }
-                work();
-                *done = true;
-                --m_workersRunning;
-            });
-            m_workers.push_back(Worker{std::move(thread), done});
-            return;
-        } catch (const std::system_error& e) {
-            --m_workersRunning;
-            LW_LOG(ERROR) << "worker thread failed to start: " << e.what();
-        }
+    for (Worker& worker : ended) {
+        worker.thread.join();
+    }
+    if (start && workerThread_Spawn(work)) {
+        return;
     }
     // Shutting down, or no thread to be had: do the work here, at once.
-    lock.unlock();
     work();
+}
+
+bool LaserWeldControl::workerThread_Spawn(const std::function<void()>& work) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::optional<std::thread> thread;
+    try {
+        thread.emplace([this, work, done] {
+            if (m_workerStartSeam) {
+                m_workerStartSeam();
+            }
+            work();
+            *done = true;
+            --m_workersRunning;
+            if (m_workerEndSeam) {
+                m_workerEndSeam();
+            }
+        });
+    } catch (const std::system_error& e) {
+        --m_workersRunning;
+        LW_LOG(ERROR) << "worker thread failed to start: " << e.what();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        if (thread) {
+            m_workers.push_back(Worker{std::move(*thread), done});
+        }
+        --m_workersStarting;
+    }
+    // The shutdown waits for the threads being started.
+    m_workerCv.notify_all();
+    return thread.has_value();
 }
 
 bool LaserWeldControl::workerThread_Sleep(int ms) {
@@ -281,8 +335,9 @@ bool LaserWeldControl::workerThread_SleepUntil(std::chrono::steady_clock::time_p
 void LaserWeldControl::workerThread_JoinAll() {
     std::list<Worker> workers;
     {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
+        std::unique_lock<std::mutex> lock(m_workerMutex);
         m_workerShutdown = true;
+        m_workerCv.wait(lock, [this] { return m_workersStarting == 0; });
         workers.swap(m_workers);
     }
     m_workerCv.notify_all();
@@ -333,6 +388,7 @@ void LaserWeldControl::Reset() {
     paramRamp_ResetPrepared();
     ClearCommandCheckCache_Entry();
     threadMgr_ClearTimer();
+    threadMgr_ClearKeptTimers();
     // Idle from here on: nothing of an earlier weld or manual action stays on.
     offOutput_SwitchAll("Reset");
     // The cancelled steps can no longer end a blocked restart; end it here.

@@ -142,7 +142,7 @@ class LaserWeldControl {
     // timer, otherwise as a registered timer that a stop, pause or reset can cancel.
     template <typename F>
     void RunAfter(F&& step, double delay_ms) {
-        runAfterImpl(std::function<void()>(std::forward<F>(step)), delay_ms);
+        runAfterImpl(std::function<void()>(std::forward<F>(step)), delay_ms, &m_timers);
     }
     // Whole milliseconds: below 1 ms through RunInLoop, otherwise RunAfter.
     void runAfterMs(std::function<void()> step, int ms);
@@ -153,6 +153,7 @@ class LaserWeldControl {
 
     void threadMgr_RemoveTimer(const std::weak_ptr<evpp::InvokeTimer>& timer);
     void threadMgr_PurgeTimers();
+    // Cancels the pending steps of the welding flows; the manual gas's close is not one of them.
     void threadMgr_ClearTimer();
     size_t threadMgr_TimerCount() const;
 
@@ -292,6 +293,8 @@ class LaserWeldControl {
     // Short-lived worker threads (the forced stops' delayed closes). They are tracked, not
     // detached: the destructor wakes and joins them, so none outlives the object.
     void workerThread_Start(std::function<void()> work);
+    // False when no thread could be had.
+    bool workerThread_Spawn(const std::function<void()>& work);
     // Sleeps up to `ms`; false when the object is shutting down (the worker then acts at once).
     bool workerThread_Sleep(int ms);
     bool workerThread_SleepUntil(std::chrono::steady_clock::time_point until);
@@ -684,7 +687,11 @@ class LaserWeldControl {
     static std::atomic<LaserWeldControl*> s_standIn;
 
     LaserWeldControl();
-    void runAfterImpl(std::function<void()> step, double delay_ms);
+    // `registry`: m_timers, which every stop clears, or m_keptTimers, which only a reset clears.
+    void runAfterImpl(std::function<void()> step, double delay_ms,
+                      std::vector<std::weak_ptr<evpp::InvokeTimer>>* registry);
+    void threadMgr_ClearKeptTimers();
+    static void threadMgr_CancelAll(std::vector<std::weak_ptr<evpp::InvokeTimer>> timers);
     void workerThread_JoinAll();
     // Leaves a spot weld that a stop or reset abandons: its pending steps turn stale, its
     // completion is dropped, and the next spot weld is accepted.
@@ -709,7 +716,7 @@ class LaserWeldControl {
     void restartHook_FinishRetractWait();
 
     // ---- core (laser_weld_control) ----
-    mutable std::mutex m_timerMutex;           // guards m_timers only
+    mutable std::mutex m_timerMutex;           // guards m_timers and m_keptTimers only
     std::atomic<uint16_t> m_step{LASER_OVER};  // written only by step_Update
     mutable std::mutex m_stepMutex;            // step read-modify-write, trace and its clock
     GuardedValue<std::string> m_taskName;
@@ -721,6 +728,9 @@ class LaserWeldControl {
     std::atomic<bool> m_loopAccepting{false};
     std::shared_ptr<kemra::loop::Loop> m_paramMatchLoop;
     std::vector<std::weak_ptr<evpp::InvokeTimer>> m_timers;
+    // The manual gas's close: a stop that cancels the weld's steps must not leave the period
+    // marked as running, with the next request busy and the IO assignment locked.
+    std::vector<std::weak_ptr<evpp::InvokeTimer>> m_keptTimers;
     std::unordered_map<uint16_t, std::string> m_stepNames;
     WeldingMachineManager* m_machineMgr = nullptr;
     std::atomic<uint32_t> m_outputGen{0};
@@ -740,7 +750,9 @@ class LaserWeldControl {
     std::condition_variable m_workerCv;
     std::list<Worker> m_workers;              // under m_workerMutex
     bool m_workerShutdown = false;            // under m_workerMutex
+    int m_workersStarting = 0;                // under m_workerMutex
     std::function<void()> m_workerStartSeam;  // tests: runs first in every worker thread
+    std::function<void()> m_workerEndSeam;    // tests: runs last, once the worker is done
     // Workers started and not yet done, each of which may still write an output, and stops
     // about to start theirs.
     std::atomic<int> m_workersRunning{0};

@@ -397,7 +397,7 @@ bool LaserWeldControl::phybtn_StartGas() {
     LW_LOG(INFO) << " open gas start";
     auto close = [this, gen] { phybtn_CloseGas(gen); };
     if (static_cast<double>(gasMs) >= 0.1) {
-        RunAfter(close, static_cast<double>(gasMs));
+        runAfterImpl(close, static_cast<double>(gasMs), &m_keptTimers);
     } else {
         runInLoop(close);
     }

@@ -91,6 +91,10 @@ class LaserWeldControlTestAccess {
     static void onWorkerStart(LaserWeldControl& c, std::function<void()> f) {
         c.m_workerStartSeam = std::move(f);
     }
+    // Set before any worker thread starts: runs last in each of them, once it counts as done.
+    static void onWorkerEnd(LaserWeldControl& c, std::function<void()> f) {
+        c.m_workerEndSeam = std::move(f);
+    }
     // Delayed closes and switch-off retries still running on their threads.
     static int workersRunning(const LaserWeldControl& c) { return c.m_workersRunning.load(); }
 };

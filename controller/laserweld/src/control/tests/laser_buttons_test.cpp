@@ -150,6 +150,34 @@ TEST_F(ButtonTest, ResetClosesAManualGasRunAndTheNextIsAccepted) {
     EXPECT_TRUE(control->phybtn_StartGas());
 }
 
+// A stop cancels the weld's pending steps; the period still ends at its time, whether its gas
+// is still the operator's or a weld took it over meanwhile, so the next request and a change
+// of the IO assignment are accepted again without a reset.
+TEST_F(ButtonTest, StopDuringThePeriodStillEndsItAtItsTime) {
+    const struct {
+        const char* name;
+        bool weldTakesTheGas;
+    } kCases[] = {{"operator's gas", false}, {"gas taken by a weld", true}};
+    connect();
+    setGasTime(150);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(control->phybtn_StartGas());
+        if (c.weldTakesTheGas) {
+            control->outputGen_Next();
+        }
+        control->stopHook_Body();
+        ASSERT_TRUE(waitForWrite("DO_GAS", 0.0));
+        EXPECT_TRUE(waitUntil([&] { return !manualGasRunning(); }));
+        EXPECT_GE(msBetween(before, std::chrono::steady_clock::now()), 150.0);
+        EXPECT_TRUE(waitUntil([&] { return control->cell_ChangeWhileIdle([] {}); }));
+        EXPECT_TRUE(control->phybtn_StartGas());
+        control->Reset();
+        board::clearLog();
+    }
+}
+
 // ---- manual wire ----
 
 struct WireButton {

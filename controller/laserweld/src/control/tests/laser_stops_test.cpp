@@ -250,6 +250,33 @@ TEST_F(StopTest, SecondStopOfTheNextWeldClosesItsGas) {
     EXPECT_EQ(writesTo("DO_GAS").size(), 1u);
 }
 
+// Under load a finished worker's thread may take long to exit, and the next stop joins it
+// before it starts its own closes; the closes already waiting must wake on time meanwhile.
+TEST_F(StopTest, AWorkerSlowToExitHoldsNoDelayedCloseUp) {
+    std::promise<void> exitHeld;
+    std::promise<void> letExit;
+    std::shared_future<void> exitAllowed = letExit.get_future().share();
+    std::atomic<bool> holdOne{true};
+    Access::onWorkerEnd(*control, [&, exitAllowed] {
+        if (holdOne.exchange(false)) {
+            exitHeld.set_value();
+            exitAllowed.wait();
+        }
+    });
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(control->forceLaserStopNow());
+    // Ends at once, then stays in its thread's exit.
+    control->workerThread_Start([] {});
+    exitHeld.get_future().wait();
+    // The next stop reaps the ended worker first.
+    std::thread nextStop([&] { control->workerThread_Start([] {}); });
+    const bool closed = waitForWrite("DO_GAS", 0.0);
+    letExit.set_value();
+    nextStop.join();
+    ASSERT_TRUE(closed);
+    EXPECT_GE(msBetween(before, firstWrite("DO_GAS", 0.0)->time), 200.0);
+}
+
 TEST_F(StopTest, DestroyingTheCoreClosesAtOnceWithoutWaiting) {
     motion::sim::setRobotIdle(false);
     control->forceLaserStopWaitIdle();

@@ -8,6 +8,7 @@
 #include "hardware/welding_machine_manager.h"
 #include "kemra/data_object.h"
 #include "module/lumvex_data_def.h"
+#include "module/weld_data_ranges.h"
 #include "safety_sequence.h"
 #include "tarnel_api/states.h"
 
@@ -297,7 +298,11 @@ void SafetySequence::saveIo() {
         });
         return;
     }
-    const bool gasOn = m_gasUntil && Clock::now() + Ms(kGasEdgeMs) < *m_gasUntil;
+    // A weld that took the gas over and its stop, or a reset, end the period before its time:
+    // only gas still on within the period is the operator's.
+    const bool gasOn =
+        m_gasUntil && Clock::now() + Ms(kGasEdgeMs) < *m_gasUntil &&
+        (SafetyCell::output("DO_GAS") != 0.0 || SafetyCell::output("DO_GAS_B") != 0.0);
     const bool mustRefuse = gasOn || SafetyCell::channelOn(Channel::ManualFeed) ||
                             SafetyCell::channelOn(Channel::ManualRetract) ||
                             SafetyCell::channelOn(Channel::RedLight);
@@ -387,9 +392,7 @@ void SafetySequence::restartWithDamagedFile() {
     startControlCore();
     m_cell->startController();
     note("the controller starts over the damaged file");
-    if (!m_cell->setAside(object)) {
-        fail("the damaged " + object + " file was not moved aside");
-    }
+    checkDamageHandled(object, damage);
     // Process data sets take no part in the main switch's checks; the rest do.
     if (object != laserweld::WELD_PARAM_CONFIG &&
         (m_control->isWeldEnable() || welderConnected())) {
@@ -408,6 +411,27 @@ void SafetySequence::restartWithDamagedFile() {
     m_mainOn = m_control->isWeldEnable();
     if (!m_mainOn) {
         switchMain(true);
+    }
+}
+
+// A process data set out of range stays in its file for the pendant to mend, and the control
+// core refuses to weld with it by name; every other damage sends the file aside.
+void SafetySequence::checkDamageHandled(const std::string& object, Damage damage) {
+    if (object != laserweld::WELD_PARAM_CONFIG || damage != Damage::OutOfRange) {
+        if (!m_cell->setAside(object)) {
+            fail("the damaged " + object + " file was not moved aside");
+        }
+        return;
+    }
+    if (m_cell->setAside(object)) {
+        fail("the weld_param_config file was moved aside for one set out of range");
+    }
+    const auto sets = stored<laserweld::LaserWeldParameters>(laserweld::WELD_PARAM_CONFIG).ls_data;
+    const bool kept = std::any_of(sets.begin(), sets.end(), [](const auto& entry) {
+        return !laserweld::ranges::processSetOutOfRange(entry.first, entry.second.params).empty();
+    });
+    if (!kept) {
+        fail("the process data set out of range was not kept as stored, to be refused");
     }
 }
 

@@ -185,10 +185,11 @@ class SafetySequence {
                      bool mustRefuse);
     void switchMain(bool on);
     void refuseSwitchOffAtStop();
-    // The controller starts over a damaged configuration file: the file goes aside, the main
-    // switch stays off where the file governs it, nothing is on; then the operator puts the
-    // file back and switches welding on.
+    // The controller starts over a damaged configuration file: the file goes aside (a process
+    // data set out of range stays, refused by name), the main switch stays off where the file
+    // governs it, nothing is on; then the operator puts the file back and switches welding on.
     void restartWithDamagedFile();
+    void checkDamageHandled(const std::string& object, Damage damage);
     void checkChannelOff(Channel channel, const std::string& what);
     // The channels the operator switched on at or after `from`.
     std::vector<Channel> heldChannels(Clock::time_point from) const;

@@ -281,6 +281,22 @@ TEST_F(OperationServicesTest, ManualGasOpensForItsTimeOnly) {
     EXPECT_GE(gas[1].time - gas[0].time, std::chrono::milliseconds(20));
 }
 
+// A program stop during the manual gas cancels the weld's steps; the gas period still ends,
+// and with it the lock on the IO assignment.
+TEST_F(OperationServicesTest, TheIoAssignmentIsTakenAgainOnceAManualGasCutByAStopHasEnded) {
+    connectCell();
+    change<LaserWeldSettingConfig>(WELD_SETTING_CONFIG,
+                                   [](LaserWeldSettingConfig& s) { s.manual_gas_time = 150; });
+    Json::Value moved = value<LaserWeldIOConfig>(WELD_IO_CONFIG).serialize();
+    moved["red_light_port"] = "DO_8";
+    ASSERT_EQ(returnOf("set_weld_manual_gas", Json::Value()), 0);
+    LaserWeldControl::GetInstance()->stopHook_Body();
+    EXPECT_TRUE(waitUntil([&] { return returnOf("set_weld_io_config", moved) == 0; }));
+    EXPECT_EQ(output(GAS_PORT), 0.0);
+    EXPECT_EQ(value<LaserWeldIOConfig>(WELD_IO_CONFIG).red_light_port, "DO_8");
+    EXPECT_EQ(returnOf("set_weld_manual_gas", Json::Value()), 0);
+}
+
 TEST_F(OperationServicesTest, MonitorSwitchOnlyLogs) {
     const Snapshot before = snapshot();
     for (bool on : {true, false}) {
